@@ -1,0 +1,215 @@
+#include "processor/PalveroAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* stateTag = "MYPLUGINSETTINGS";
+
+// The framework's (ID, name, min, max, default) constructor gives a 0.01 step, which also fixes
+// the two-decimal text hosts show; the range is then narrowed to a 0.001 grid for finer automation.
+juce::AudioParameterFloat* makeUnitParameter (const char* parameterId, const char* name, float defaultValue)
+{
+    auto* parameter = new juce::AudioParameterFloat (juce::ParameterID { parameterId, 0 }, name, 0.0f, 1.0f, defaultValue);
+    parameter->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f, false);
+    return parameter;
+}
+} // namespace
+
+PalveroAudioProcessor::PalveroAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    meterValue.store (0.0);
+    meterReleaseCoef = 0.0;
+    backgroundStarted.store (false);
+    updateAvailable.store (false);
+
+    engine = std::make_unique<GlueEngine>();
+
+    addParameter (enableParam = new juce::AudioParameterBool (juce::ParameterID { "dbEnable", 0 }, "Enable", true));
+    addParameter (trimParam = makeUnitParameter ("dbTrim", "Trim", 1.0f));
+    addParameter (amountParam = makeUnitParameter ("dbAmount", "Amount", 0.5f));
+    addParameter (wideParam = makeUnitParameter ("dbWide", "Wide", 0.3f));
+    addParameter (bassParam = makeUnitParameter ("dbBass", "Bass", 0.0f));
+    addParameter (outParam = makeUnitParameter ("dbOut", "Out", 0.5f));
+
+    startBackgroundTasks();
+}
+
+PalveroAudioProcessor::~PalveroAudioProcessor()
+{
+    engine.reset();
+
+    if (updateThread.joinable())
+        updateThread.join();
+}
+
+void PalveroAudioProcessor::startBackgroundTasks()
+{
+    bool expected = false;
+
+    if (! backgroundStarted.compare_exchange_strong (expected, true))
+        return;
+
+    // The update query is not wired in yet; updateThread stays empty and updateAvailable false.
+}
+
+const juce::String PalveroAudioProcessor::getName() const
+{
+    return "Palvero";
+}
+
+void PalveroAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine->reset();
+    meterReleaseCoef = std::exp (std::log (0.01) / (sampleRate * meterFallMs * 0.001));
+
+    doublePrecisionBuffer.setSize (juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels()),
+                                   juce::jmax (1, maximumExpectedSamplesPerBlock));
+}
+
+void PalveroAudioProcessor::releaseResources()
+{
+}
+
+void PalveroAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    const int numInputs = getTotalNumInputChannels();
+    const int numOutputs = getTotalNumOutputChannels();
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    for (int channel = numInputs; channel < numOutputs && channel < numChannels; ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    double* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    double* right = left;
+    bool mono = true;
+
+    if (numInputs > 1 && numOutputs > 1 && numChannels > 1)
+    {
+        right = buffer.getWritePointer (1);
+        mono = false;
+    }
+
+    // The stored value, not the rounded bool: a host writing exactly 0.5 means on.
+    if (static_cast<const juce::AudioProcessorParameter*> (enableParam)->getValue() < 0.5f)
+        return;
+
+    const double sampleRate = getSampleRate();
+
+    // A host that processes before giving a sample rate gets its audio back untouched instead
+    // of filters and envelopes computed for 0 Hz.
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return;
+
+    engine->prepare (sampleRate, bandSplitHz, bandSplitQ);
+
+    if (left == nullptr || right == nullptr)
+        return;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        engine->processSample (left[i], right[i], left + i, right + i, sampleRate,
+                               (double) trimParam->get(),
+                               (double) amountParam->get(),
+                               (double) wideParam->get(),
+                               (double) bassParam->get(),
+                               (double) outParam->get(),
+                               mono);
+    }
+
+    updateMeter();
+}
+
+void PalveroAudioProcessor::updateMeter()
+{
+    const double target = juce::jmin (1.0, (engine->grPeak - 1.0) * 5.0);
+    const double current = meterValue.load (std::memory_order_relaxed);
+
+    // Rises at once, falls one step per block.
+    const double next = target > current ? target : target + (current - target) * meterReleaseCoef;
+    meterValue.store (next, std::memory_order_relaxed);
+
+    engine->grPeak = 0.0;
+}
+
+void PalveroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    doublePrecisionBuffer.makeCopyOf (buffer, true);
+    processBlock (doublePrecisionBuffer, midiMessages);
+    buffer.makeCopyOf (doublePrecisionBuffer, true);
+}
+
+bool PalveroAudioProcessor::supportsDoublePrecisionProcessing() const { return true; }
+double PalveroAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool PalveroAudioProcessor::acceptsMidi() const { return false; }
+bool PalveroAudioProcessor::producesMidi() const { return false; }
+bool PalveroAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* PalveroAudioProcessor::createEditor()
+{
+    // Temporary stand-in until the front panel exists: the framework's generic parameter editor.
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool PalveroAudioProcessor::hasEditor() const { return true; }
+
+int PalveroAudioProcessor::getNumPrograms() { return 1; }
+int PalveroAudioProcessor::getCurrentProgram() { return 0; }
+void PalveroAudioProcessor::setCurrentProgram (int) {}
+const juce::String PalveroAudioProcessor::getProgramName (int) { return {}; }
+void PalveroAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void PalveroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement settings (stateTag);
+
+    settings.setAttribute ("dbEnable", enableParam->get() ? 1 : 0);
+    settings.setAttribute ("dbTrim", (double) trimParam->get());
+    settings.setAttribute ("dbAmount", (double) amountParam->get());
+    settings.setAttribute ("dbWide", (double) wideParam->get());
+    settings.setAttribute ("dbBass", (double) bassParam->get());
+    settings.setAttribute ("dbOut", (double) outParam->get());
+
+    copyXmlToBinary (settings, destData);
+}
+
+void PalveroAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto settings = getXmlFromBinary (data, sizeInBytes);
+
+    if (settings == nullptr || ! settings->hasTagName (stateTag))
+        return;
+
+    const bool enabled = enableParam->get();
+    *enableParam = settings->getDoubleAttribute ("dbEnable", enabled ? 1.0 : 0.0) != 0.0;
+
+    for (auto* parameter : { trimParam, amountParam, wideParam, bassParam, outParam })
+    {
+        const auto current = (double) parameter->get();
+        const auto restored = settings->getDoubleAttribute (parameter->getParameterID(), current);
+
+        // The number reader accepts "nan"; a value that is not a number cannot be clamped into
+        // range, so it leaves the parameter as it is, like a missing attribute.
+        if (! std::isnan (restored))
+            *parameter = (float) restored;
+    }
+}
+
+bool PalveroAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PalveroAudioProcessor();
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Fresh machine to first sound: installs what is missing, builds, then renders a file (or the
+# built-in demo signal) through the plug-in's processor and prints the report.
+#   scripts/demo.sh [IN.wav [OUT.wav]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+render=build/tools/palvero-render
+mkdir -p out
+if [ $# -ge 1 ]; then
+    "$render" "$1" "${2:-out/palvero-render.wav}"
+else
+    "$render" --demo out/demo-dry.wav out/demo-palvero.wav
+fi

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Palvero needs to build, test and benchmark on a fresh Debian 12
+# machine. Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+    # build
+    cmake make g++ pkg-config ccache juce-modules-source libcurl4-openssl-dev
+    # tests, benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev
+    # GUI tests and screenshots: a virtual display and fonts (Latin and Japanese)
+    xvfb xauth fonts-dejavu-core fonts-noto-cjk
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -66,7 +66,9 @@ inline double envelopeCoefficient (double sampleRate, double timeMs) noexcept
     return std::exp (timeConstantLog / (sampleRate * timeMs * 0.001));
 }
 
-inline double staticCurveDb (double x, double thresholdDb, double ratioValue, double kneeHalfWidthDb) noexcept
+} // namespace
+
+double GlueEngine::staticCurveDb (double x, double thresholdDb, double ratioValue, double kneeHalfWidthDb) noexcept
 {
     if (x <= thresholdDb - kneeHalfWidthDb)
         return x;
@@ -74,10 +76,10 @@ inline double staticCurveDb (double x, double thresholdDb, double ratioValue, do
     if (x > thresholdDb + kneeHalfWidthDb)
         return thresholdDb + (x - thresholdDb) / ratioValue;
 
+    // Inside the knee the curve bends quadratically from unity to the full ratio.
     const double overKnee = x - thresholdDb + kneeHalfWidthDb;
     return x + (1.0 / ratioValue - 1.0) * overKnee * overKnee / (4.0 * kneeHalfWidthDb);
 }
-} // namespace
 
 int GlueEngine::windowLengthFor (double sampleRate) noexcept
 {

@@ -43,6 +43,10 @@ public:
     // Linear gain-reduction factor of the most recent band compressor step (1.0 = none).
     double lastGainReductionFactor = 0.0;
 
+    // The compressors' static curve: output level in dB for an input level in dB, with a knee
+    // of kneeHalfWidthDb on each side of the threshold.
+    static double staticCurveDb (double levelDb, double thresholdDb, double ratio, double kneeHalfWidthDb) noexcept;
+
     // Length of the loudness window for a sample rate: 0.4 s of samples, truncated.
     static int windowLengthFor (double sampleRate) noexcept;
 

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "processor/GlueEngine.h"
+
+namespace
+{
+constexpr double sampleRate48k = 48000.0;
+
+struct Settings
+{
+    double trim = 1.0, amount = 0.5, wide = 0.3, bass = 0.0, out = 0.5;
+};
+
+struct Frame { double left, right; };
+
+// A freshly reset and prepared engine, as the processor leaves it before its first block.
+GlueEngine& prepared (GlueEngine& engine, double sampleRate = sampleRate48k)
+{
+    engine.reset();
+    engine.prepare (sampleRate, 90.0, 0.8);
+    return engine;
+}
+
+Frame process (GlueEngine& engine, double left, double right, const Settings& s = {},
+               double sampleRate = sampleRate48k)
+{
+    Frame out { 0.0, 0.0 };
+    engine.processSample (left, right, &out.left, &out.right, sampleRate,
+                          s.trim, s.amount, s.wide, s.bass, s.out, false);
+    return out;
+}
+
+double sine (double amplitude, double hz, int n, double sampleRate = sampleRate48k)
+{
+    return amplitude * std::sin (6.283185307179586 * hz * n / sampleRate);
+}
+} // namespace
+
+TEST (GlueEngineBandSplit, LowPassCoefficientsAt48kHzMatchTheCookbookDesign)
+{
+    GlueEngine engine;
+    prepared (engine);
+    const auto c = engine.coefficients();
+
+    EXPECT_NEAR (c.a0, 1.0073629, 1e-7);
+    EXPECT_NEAR (c.a1, -1.9998612, 1e-7);
+    EXPECT_NEAR (c.a2, 0.9926371, 1e-7);
+    EXPECT_NEAR (c.b0, 3.46974e-5, 1e-10);
+    EXPECT_NEAR (c.b1, 6.93949e-5, 1e-10);
+    EXPECT_DOUBLE_EQ (c.b2, c.b0);
+}
+
+TEST (GlueEngineStaticCurve, HighRatioWideKneeMapsLevelsAsDesigned)
+{
+    struct Case { double inDb, thresholdDb, kneeDb, expectedOutDb; };
+    const Case cases[] = {
+        // mid band, and low band with Bass at 0: threshold 0 dB, knee half-width 22 dB
+        { -40.0, 0.0, 22.0, -40.0 },
+        { -22.0, 0.0, 22.0, -22.0 },
+        { -11.0, 0.0, 22.0, -12.36125 },
+        { 0.0, 0.0, 22.0, -5.445 },
+        { 10.0, 0.0, 22.0, -1.52 },
+        { 22.0, 0.0, 22.0, 0.22 },
+        { 30.0, 0.0, 22.0, 0.3 },
+        // low band with Bass at 1: hard knee
+        { 0.0, 0.0, 0.0, 0.0 },
+        { -3.0, 0.0, 0.0, -3.0 },
+        { 6.0, 0.0, 0.0, 0.06 },
+        // side band at the default Wide of 0.3: threshold -11 dB
+        { 0.0, -11.0, 22.0, -12.25125 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (GlueEngine::staticCurveDb (c.inDb, c.thresholdDb, 100.0, c.kneeDb), c.expectedOutDb, 1e-9)
+            << "input " << c.inDb << " dB, threshold " << c.thresholdDb << " dB, knee " << c.kneeDb << " dB";
+}
+
+TEST (GlueEngineStaticCurve, IsContinuousAtBothKneeEdges)
+{
+    for (double kneeEdge : { -22.0, 22.0 })
+    {
+        const double below = GlueEngine::staticCurveDb (kneeEdge - 1e-9, 0.0, 100.0, 22.0);
+        const double above = GlueEngine::staticCurveDb (kneeEdge + 1e-9, 0.0, 100.0, 22.0);
+        EXPECT_NEAR (below, above, 1e-8) << "knee edge at " << kneeEdge << " dB";
+    }
+}
+
+TEST (GlueEngineSignal, SilenceStaysExactlySilentWithNoGainReduction)
+{
+    GlueEngine engine;
+    prepared (engine);
+
+    for (int n = 0; n < 4800; ++n)
+    {
+        const auto out = process (engine, 0.0, 0.0);
+        ASSERT_EQ (out.left, 0.0);
+        ASSERT_EQ (out.right, 0.0);
+        ASSERT_EQ (engine.lastGainReductionFactor, 1.0);
+    }
+
+    EXPECT_EQ (engine.grPeak, 1.0);
+}
+
+TEST (GlueEngineSignal, QuietSignalsPassWithTrimPlusHalfTheDrivePlusOutputGain)
+{
+    struct Case { Settings settings; double expectedGainDb; };
+    const Case cases[] = {
+        { {}, 5.0 },                                              // defaults: 0 + 5 + 0 dB
+        { { 0.0, 0.0, 0.3, 0.0, 0.0 }, -18.0 },                   // -12 + 0 - 6 dB
+        { { 1.0, 1.0, 0.3, 0.0, 1.0 }, 16.0 },                    // 0 + 10 + 6 dB
+    };
+
+    for (const auto& c : cases)
+    {
+        GlueEngine engine;
+        prepared (engine);
+        const double expectedGain = std::pow (10.0, c.expectedGainDb / 20.0);
+
+        // -70 dBFS: even after +20 dB of drive every band stays well below its knee.
+        for (int n = 0; n < 9600; ++n)
+        {
+            const double left = sine (3.0e-4, 55.0, n) + sine (2.0e-4, 3000.0, n);
+            const double right = sine (3.0e-4, 55.0, n) - sine (1.0e-4, 700.0, n);
+            const auto out = process (engine, left, right, c.settings);
+
+            // Relative to the sample, apart from the exact flush of anything below 1e-8.
+            for (const auto& [input, output] : { std::pair { left, out.left }, std::pair { right, out.right } })
+            {
+                const double expected = input * expectedGain;
+
+                if (std::abs (input) > 2e-8 && std::abs (expected) > 2e-8)
+                    ASSERT_NEAR (output / expected, 1.0, 1e-11) << "sample " << n;
+                else
+                    ASSERT_LE (std::abs (output), std::max (2e-8, std::abs (expected))) << "sample " << n;
+            }
+        }
+    }
+}
+
+TEST (GlueEngineSignal, LoudProgrammeIsHeldNearFullScale)
+{
+    GlueEngine engine;
+    prepared (engine);
+    double outputPeak = 0.0;
+
+    // +12 dBFS of bass and treble, driven a further 10 dB by Amount at 0.5.
+    for (int n = 0; n < 48000; ++n)
+    {
+        const double x = sine (4.0, 60.0, n) + sine (4.0, 2500.0, n);
+        const auto out = process (engine, x, x);
+
+        if (n > 24000)
+            outputPeak = std::max (outputPeak, std::abs (out.left));
+    }
+
+    const double inputPeakDb = 20.0 * std::log10 (8.0);
+    const double outputPeakDb = 20.0 * std::log10 (outputPeak);
+    EXPECT_LT (outputPeakDb, inputPeakDb - 6.0);
+    EXPECT_GT (engine.grPeak, 2.0);
+}
+
+TEST (GlueEngineStereo, IdenticalChannelsHaveNoSideAndStayIdentical)
+{
+    GlueEngine engine;
+    prepared (engine);
+
+    for (int n = 0; n < 9600; ++n)
+    {
+        const double x = sine (0.9, 80.0, n) + sine (0.5, 1234.0, n);
+        const auto out = process (engine, x, x);
+        ASSERT_EQ (out.left, out.right) << "sample " << n;
+    }
+
+    EXPECT_EQ (engine.bandEnvelopeDb (GlueEngine::Band::side, 0), 0.0);
+}
+
+TEST (GlueEngineStereo, MonoModeWritesOnlyTheLeftOutput)
+{
+    GlueEngine engine;
+    prepared (engine);
+    GlueEngine stereoReference;
+    prepared (stereoReference);
+
+    for (int n = 0; n < 4800; ++n)
+    {
+        const double x = sine (0.7, 100.0, n);
+        double left = 0.0, right = -123.0;
+        engine.processSample (x, x, &left, &right, sampleRate48k, 1.0, 0.5, 0.3, 0.0, 0.5, true);
+
+        ASSERT_EQ (right, -123.0);
+        ASSERT_EQ (left, process (stereoReference, x, x).left);
+    }
+}
+
+TEST (GlueEngineLoudnessWindow, HoldsPointFourSecondsAndIsRecreatedOnANewSampleRate)
+{
+    GlueEngine engine;
+    EXPECT_EQ (engine.currentWindowLength(), 0);
+
+    prepared (engine, 48000.0);
+    process (engine, 0.5, 0.5, {}, 48000.0);
+    EXPECT_EQ (engine.currentWindowLength(), 19200);
+
+    for (int n = 0; n < 100; ++n)
+        process (engine, sine (0.9, 50.0, n), 0.0, {}, 48000.0);
+    EXPECT_GT (engine.windowSum(), 0.0);
+
+    // A new rate without a reset: the window starts again, empty, at the new length.
+    engine.prepare (44100.0, 90.0, 0.8);
+    process (engine, 0.0, 0.0, {}, 44100.0);
+    EXPECT_EQ (engine.currentWindowLength(), 17640);
+
+    engine.reset();
+    EXPECT_EQ (engine.currentWindowLength(), 0);
+    engine.prepare (96000.0, 90.0, 0.8);
+    process (engine, 0.0, 0.0, {}, 96000.0);
+    EXPECT_EQ (engine.currentWindowLength(), 38400);
+    EXPECT_EQ (GlueEngine::windowLengthFor (1.0), 0);
+}
+
+TEST (GlueEngineLoudnessWindow, SumIsTheSquaredLowBandPeaksOfTheLastPointFourSeconds)
+{
+    GlueEngine engine;
+    prepared (engine);
+    const int windowLength = GlueEngine::windowLengthFor (sampleRate48k);
+
+    // A steady bass tone fills the window; once it has passed through completely, the sum is
+    // the window length times the mean squared peak, not an ever-growing total.
+    double sumAfterOneWindow = 0.0;
+    for (int n = 0; n < 3 * windowLength; ++n)
+    {
+        process (engine, sine (0.01, 40.0, n), sine (0.01, 40.0, n));
+        if (n == windowLength + 1199)
+            sumAfterOneWindow = engine.windowSum();
+    }
+
+    EXPECT_NEAR (engine.windowSum(), sumAfterOneWindow, sumAfterOneWindow * 0.02);
+    // Driven by +10 dB, the low band peaks below 0.05: a window of such peaks bounds the sum.
+    EXPECT_LT (engine.windowSum(), windowLength * 0.05 * 0.05);
+    EXPECT_GT (engine.windowSum(), windowLength * 0.01 * 0.01);
+}
+
+TEST (GlueEngineRobustness, ANonFiniteInputSampleIsTakenAsSilence)
+{
+    const double bad[] = { std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity() };
+
+    for (double badSample : bad)
+    {
+        GlueEngine withBadSample, withSilence;
+        prepared (withBadSample);
+        prepared (withSilence);
+
+        for (int n = 0; n < 24000; ++n)
+        {
+            const double x = sine (1.5, 70.0, n) + sine (0.8, 5000.0, n);
+            const bool isBad = n == 1000;
+            const auto a = process (withBadSample, isBad ? badSample : x, x);
+            const auto b = process (withSilence, isBad ? 0.0 : x, x);
+
+            ASSERT_TRUE (std::isfinite (a.left) && std::isfinite (a.right)) << "sample " << n;
+            ASSERT_EQ (a.left, b.left) << "sample " << n;
+            ASSERT_EQ (a.right, b.right) << "sample " << n;
+        }
+    }
+}
+
+TEST (GlueEngineLifecycle, ResetReturnsTheEngineToItsFirstBlockBehaviour)
+{
+    GlueEngine fresh, reused;
+    prepared (fresh);
+    prepared (reused);
+
+    for (int n = 0; n < 20000; ++n)
+        process (reused, sine (3.0, 60.0, n), sine (2.0, 3000.0, n));
+
+    prepared (reused);
+
+    for (int n = 0; n < 4800; ++n)
+    {
+        const double x = sine (2.0, 90.0, n);
+        const auto a = process (fresh, x, -x);
+        const auto b = process (reused, x, -x);
+        ASSERT_EQ (a.left, b.left) << "sample " << n;
+        ASSERT_EQ (a.right, b.right) << "sample " << n;
+    }
+}

@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if ! defined (PALVERO_UPDATE_URL) || ! defined (PALVERO_UPDATE_CHECK)
+ #error "The build sets PALVERO_UPDATE_URL and PALVERO_UPDATE_CHECK for this file"
+#endif
+
 namespace
 {
 constexpr const char* stateTag = "MYPLUGINSETTINGS";
@@ -53,7 +57,43 @@ void PalveroAudioProcessor::startBackgroundTasks()
     if (! backgroundStarted.compare_exchange_strong (expected, true))
         return;
 
-    // The update query is not wired in yet; updateThread stays empty and updateAvailable false.
+   #if PALVERO_UPDATE_CHECK
+    updateThread = std::thread ([this] { checkForUpdate(); });
+   #endif
+}
+
+juce::String PalveroAudioProcessor::chooseUpdateServer()
+{
+    if (const auto* redirected = updateServerOverride.load())
+        return redirected;
+
+    return PALVERO_UPDATE_URL;
+}
+
+// One question to the maker's site: status 202 means a newer version is published. Anything
+// else, including no connection at all, counts as no update; nothing is retried or reported.
+void PalveroAudioProcessor::checkForUpdate()
+{
+    // Only test processes make instances without an address: they ask nobody.
+    if (updateServer.isEmpty())
+    {
+        updateAvailable.exchange (false);
+        return;
+    }
+
+    const juce::URL address (updateServer + "/palvero_update.php?v=" + JucePlugin_VersionString);
+
+    juce::StringPairArray responseHeaders;
+    int statusCode = 0;
+
+    // A plain GET: no body, no extra headers, no progress callback. The body is never read.
+    const auto stream = address.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                       .withConnectionTimeoutMs (updateConnectionTimeoutMs)
+                                                       .withResponseHeaders (&responseHeaders)
+                                                       .withStatusCode (&statusCode)
+                                                       .withNumRedirectsToFollow (updateMaxRedirects));
+
+    updateAvailable.exchange (stream != nullptr && statusCode == 202);
 }
 
 const juce::String PalveroAudioProcessor::getName() const

@@ -65,17 +65,33 @@ public:
     std::thread updateThread;
     std::atomic<bool> updateAvailable { false };
 
+    // The update query gives the maker's server this long to accept the connection, and
+    // follows at most this many redirects.
+    static constexpr int updateConnectionTimeoutMs = 3000;
+    static constexpr int updateMaxRedirects = 5;
+
     static constexpr double bandSplitHz = 90.0;
     static constexpr double bandSplitQ = 0.8;
     static constexpr double meterFallMs = 40.0;
 
 private:
     void startBackgroundTasks();
+    void checkForUpdate();
+    static juce::String chooseUpdateServer();
     void updateMeter();
 
     // Double-precision copy of single-precision blocks, sized in prepareToPlay so the audio
     // thread does not allocate for blocks up to the prepared size.
     juce::AudioBuffer<double> doublePrecisionBuffer;
+
+    // Scheme and host the update query goes to, fixed when the instance is made. The update
+    // thread reads it, so it never changes afterwards.
+    const juce::String updateServer { chooseUpdateServer() };
+
+    // Null in the plug-in. Only the test support class below sets it: instances made in test
+    // processes ask a server on the loopback interface, or nobody, instead of the maker's site.
+    static inline std::atomic<const char*> updateServerOverride { nullptr };
+    friend class ScopedUpdateServer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PalveroAudioProcessor)
 };

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+scripts/build.sh -UPALVERO_UPDATE_URL
 render=build/tools/palvero-render
 mkdir -p out
 if [ $# -ge 1 ]; then

@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh
+# The plug-in binaries that the host tests load ask a loopback address that refuses at once,
+# so the test run never waits for, or reaches, the real update server.
+scripts/build.sh -DPALVERO_UPDATE_URL=https://127.0.0.1:1
 cd build
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@"

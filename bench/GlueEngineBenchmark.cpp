@@ -1,0 +1,294 @@
+// Cost of the glue engine and of the processor's audio path, in nanoseconds of CPU time per
+// stereo frame, at 48 kHz in 512-frame blocks of a music mix loud enough that all three bands
+// compress some of the time. The plain reference of the engine's algorithm (the literal form:
+// every coefficient, level and gain computed afresh for every frame) runs in the same process,
+// so the ratios in the closing table come from one run.
+//
+//   palvero_bench                          all benchmarks, 9 repetitions, medians and ratios
+//   palvero_bench --probe NAME BLOCKS      process BLOCKS blocks with one variant and exit, for
+//                                          instruction counts under callgrind (bench/callgrind.sh)
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "processor/GlueEngine.h"
+#include "processor/PalveroAudioProcessor.h"
+#include "tests/oracle/ReferenceGlueEngine.h"
+#include "tests/oracle/TestProgramme.h"
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr double materialSeconds = 20.0;
+
+struct Settings
+{
+    const char* name;
+    float trim, amount, wide, bass, out;
+};
+
+// The defaults, and every knob at the end that makes the engine work hardest: full drive into the
+// hard-kneed low band, the lowest side threshold and full output.
+const Settings defaultSettings { "default", 1.0f, 0.5f, 0.3f, 0.0f, 0.5f };
+const Settings extremeSettings { "extreme", 1.0f, 1.0f, 0.0f, 1.0f, 1.0f };
+
+const std::vector<double>& material()
+{
+    static const auto frames = TestProgramme::make (TestProgramme::Kind::musicMix, sampleRate,
+                                                    (int) (materialSeconds * sampleRate), 2024);
+    return frames;
+}
+
+int materialBlocks() { return (int) (material().size() / 2) / blockSize; }
+
+// Deinterleaves block `index` of the material into two channel pointers.
+template <typename Sample>
+void loadBlock (int index, Sample* left, Sample* right)
+{
+    const double* source = material().data() + 2 * (size_t) (index % materialBlocks()) * blockSize;
+
+    for (int n = 0; n < blockSize; ++n)
+    {
+        left[n] = (Sample) source[2 * n];
+        right[n] = (Sample) source[2 * n + 1];
+    }
+}
+
+// One way of processing blocks: set up once, then called once per block.
+struct Variant
+{
+    std::function<void (int block)> processBlock;
+    std::function<double()> takeGainReductionPeak;
+};
+
+template <typename Engine>
+Variant perSampleEngine (const Settings& s)
+{
+    auto engine = std::make_shared<Engine>();
+    auto left = std::make_shared<std::vector<double>> (blockSize);
+    auto right = std::make_shared<std::vector<double>> (blockSize);
+    engine->reset();
+
+    return {
+        [=] (int block)
+        {
+            loadBlock (block, left->data(), right->data());
+            engine->prepare (sampleRate, 90.0, 0.8);
+            double* l = left->data();
+            double* r = right->data();
+
+            for (int n = 0; n < blockSize; ++n)
+                engine->processSample (l[n], r[n], l + n, r + n, sampleRate,
+                                       s.trim, s.amount, s.wide, s.bass, s.out, false);
+
+            benchmark::DoNotOptimize (l[blockSize - 1]);
+        },
+        [=]
+        {
+            const double peak = engine->grPeak;
+            engine->grPeak = 0.0;
+            return peak;
+        }
+    };
+}
+
+template <typename Sample>
+Variant processorPath (const Settings& s)
+{
+    auto processor = std::make_shared<PalveroAudioProcessor>();
+    auto buffer = std::make_shared<juce::AudioBuffer<Sample>> (2, blockSize);
+    auto midi = std::make_shared<juce::MidiBuffer>();
+
+    if (std::is_same_v<Sample, double>)
+        processor->setProcessingPrecision (juce::AudioProcessor::doublePrecision);
+
+    processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    for (auto [parameter, value] : { std::pair { processor->trimParam, s.trim }, { processor->amountParam, s.amount },
+                                     { processor->wideParam, s.wide }, { processor->bassParam, s.bass },
+                                     { processor->outParam, s.out } })
+        *parameter = value;
+
+    return {
+        [=] (int block)
+        {
+            loadBlock (block, buffer->getWritePointer (0), buffer->getWritePointer (1));
+            processor->processBlock (*buffer, *midi);
+            benchmark::DoNotOptimize (buffer->getReadPointer (0)[blockSize - 1]);
+        },
+        // The processor reads and clears the engine's peak itself.
+        [] { return -1.0; }
+    };
+}
+
+using VariantFactory = std::function<Variant (const Settings&)>;
+
+struct NamedVariant
+{
+    const char* name;
+    VariantFactory make;
+};
+
+const std::vector<NamedVariant>& variants()
+{
+    static const std::vector<NamedVariant> all {
+        { "literal engine", perSampleEngine<ReferenceGlueEngine> },
+        { "engine, per sample", perSampleEngine<GlueEngine> },
+        { "processBlock float", processorPath<float> },
+        { "processBlock double", processorPath<double> },
+    };
+    return all;
+}
+
+void runVariant (benchmark::State& state, const NamedVariant& variant, const Settings& settings)
+{
+    auto v = variant.make (settings);
+
+    // Half a second of warm-up so the loudness window and envelopes are in their working range.
+    int block = 0;
+    for (; block < (int) (0.5 * sampleRate) / blockSize; ++block)
+        v.processBlock (block);
+
+    int compressingBlocks = 0, blocks = 0;
+
+    for (auto _ : state)
+    {
+        v.processBlock (block++);
+        ++blocks;
+        compressingBlocks += v.takeGainReductionPeak() > 1.05 ? 1 : 0;
+    }
+
+    state.counters["ns_per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+
+    // Share of blocks with more than 0.4 dB of reduction somewhere (engines only).
+    if (compressingBlocks > 0)
+        state.counters["compressing"] = (double) compressingBlocks / blocks;
+}
+
+// How much each band works on the material: the share of frames in which its envelope holds more
+// than 1 dB of reduction, so a reader can see the benchmark is not timing an idle compressor.
+void describeMaterial()
+{
+    for (const auto* settings : { &defaultSettings, &extremeSettings })
+    {
+        GlueEngine engine;
+        engine.reset();
+        engine.prepare (sampleRate, 90.0, 0.8);
+        const auto& frames = material();
+        const size_t numFrames = frames.size() / 2;
+        size_t reducing[3] = {};
+
+        for (size_t n = 0; n < numFrames; ++n)
+        {
+            double l, r;
+            engine.processSample (frames[2 * n], frames[2 * n + 1], &l, &r, sampleRate,
+                                  settings->trim, settings->amount, settings->wide, settings->bass, settings->out, false);
+
+            for (int band = 0; band < 3; ++band)
+                reducing[band] += engine.bandEnvelopeDb ((GlueEngine::Band) band, 0) < -1.0 ? 1u : 0u;
+        }
+
+        std::printf ("material, %s settings: frames with more than 1 dB of reduction: low %.0f %%, mid %.0f %%, side %.0f %%\n",
+                     settings->name, 100.0 * reducing[0] / numFrames, 100.0 * reducing[1] / numFrames,
+                     100.0 * reducing[2] / numFrames);
+    }
+}
+
+// Prints the usual console lines and, at the end, one table of medians with ratios.
+class TableReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedCPUTime() / blockSize;
+            else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+                medians[run.run_name.function_name] = run.GetAdjustedCPUTime() / blockSize;
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf ("\nCPU time per stereo frame, 48 kHz, 512-frame blocks (median of the repetitions)\n");
+        std::printf ("%-28s %-8s %12s %16s\n", "path", "settings", "ns/frame", "vs literal");
+
+        for (const auto* settings : { &defaultSettings, &extremeSettings })
+        {
+            const double literal = medians[std::string ("literal engine/") + settings->name];
+
+            for (const auto& variant : variants())
+            {
+                const auto key = std::string (variant.name) + "/" + settings->name;
+                if (medians.count (key) == 0)
+                    continue;
+                const double ns = medians[key];
+                std::printf ("%-28s %-8s %12.1f %15.2fx\n", variant.name, settings->name, ns, literal > 0.0 ? literal / ns : 0.0);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> medians;
+};
+
+int probe (const char* name, int blocks)
+{
+    for (const auto& variant : variants())
+        for (const auto* settings : { &defaultSettings, &extremeSettings })
+            if (std::string (variant.name) + "/" + settings->name == name)
+            {
+                auto v = variant.make (*settings);
+                for (int block = 0; block < blocks; ++block)
+                    v.processBlock (block);
+                return 0;
+            }
+
+    std::fprintf (stderr, "no variant named \"%s\"; variants:\n", name);
+    for (const auto& variant : variants())
+        std::fprintf (stderr, "  \"%s/default\"  \"%s/extreme\"\n", variant.name, variant.name);
+    return 1;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    if (argc == 4 && std::strcmp (argv[1], "--probe") == 0)
+        return probe (argv[2], std::atoi (argv[3]));
+
+    for (const auto& variant : variants())
+        for (const auto* settings : { &defaultSettings, &extremeSettings })
+            benchmark::RegisterBenchmark ((std::string (variant.name) + "/" + settings->name).c_str(),
+                                          [&variant, settings] (benchmark::State& state) { runVariant (state, variant, *settings); });
+
+    // Medians of several repetitions, interleaved so that a burst of load from other processes
+    // on a shared machine does not land on one variant only. Command-line flags override these.
+    std::vector<char*> arguments (argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=9", interleave = "--benchmark_enable_random_interleaving=true",
+                aggregatesOnly = "--benchmark_report_aggregates_only=true", minTime = "--benchmark_min_time=0.2";
+    arguments.insert (arguments.begin() + 1, { repetitions.data(), interleave.data(), aggregatesOnly.data(), minTime.data() });
+    int count = (int) arguments.size();
+
+    benchmark::Initialize (&count, arguments.data());
+    describeMaterial();
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -34,6 +34,16 @@ bool AudioFileOutput::hasKnownExtension (const juce::File& file)
     return file.hasFileExtension ("wav;wave") || isAiffName (file);
 }
 
+int AudioFileOutput::defaultBitsFor (const juce::File& file)
+{
+    return isAiffName (file) ? 24 : 32;
+}
+
+bool AudioFileOutput::canStoreBits (const juce::File& file, int bitsPerSample)
+{
+    return bitsPerSample == 16 || bitsPerSample == 24 || (bitsPerSample == 32 && ! isAiffName (file));
+}
+
 juce::Result AudioFileOutput::open (const juce::File& target, double sampleRate, int numChannels,
                                     int bitsPerSample, std::unique_ptr<AudioFileOutput>& output)
 {

@@ -18,8 +18,13 @@ public:
     // True for the names this tool writes: .wav (WAV) and .aif/.aiff (AIFF).
     static bool hasKnownExtension (const juce::File& file);
 
-    // Opens the temporary file for the target. bitsPerSample 32 means float samples in WAV and
-    // 32-bit integers in AIFF.
+    // What a file of this name holds unless told otherwise: 32-bit float for WAV, 24-bit for AIFF.
+    static int defaultBitsFor (const juce::File& file);
+
+    // WAV takes 16, 24 and 32 (float) bits; AIFF 16 and 24.
+    static bool canStoreBits (const juce::File& file, int bitsPerSample);
+
+    // Opens the temporary file for the target. 32 bits are written as float samples.
     static juce::Result open (const juce::File& target, double sampleRate, int numChannels,
                               int bitsPerSample, std::unique_ptr<AudioFileOutput>& output);
 

@@ -159,9 +159,18 @@ juce::Result RenderOptions::parse (const juce::StringArray& arguments, RenderOpt
         if (! AudioFileOutput::hasKnownExtension (written))
             return juce::Result::fail ("cannot tell the format of " + written.getFileName()
                                        + ": output files end in .wav, .aif or .aiff");
+
+        if (! AudioFileOutput::canStoreBits (written, options.bitsFor (written)))
+            return juce::Result::fail ("--bits " + juce::String (options.bitsPerSample) + " cannot be written to "
+                                       + written.getFileName() + ": AIFF files hold 16 or 24 bits");
     }
 
     return juce::Result::ok();
+}
+
+int RenderOptions::bitsFor (const juce::File& file) const
+{
+    return bitsPerSample != 0 ? bitsPerSample : AudioFileOutput::defaultBitsFor (file);
 }
 
 juce::String RenderOptions::usage()
@@ -184,8 +193,9 @@ juce::String RenderOptions::usage()
         "Processing and output:\n"
         "  --block N         frames per processed block, 1 to 65536 (default 512)\n"
         "  --double          process in double precision (default: single precision)\n"
-        "  --bits 16|24|32   output sample size (default 32: float WAV; AIFF stores 32-bit\n"
-        "                    integers). OUT ending in .aif or .aiff is written as AIFF, else WAV.\n"
+        "  --bits 16|24|32   output sample size: 32 is float, 16 and 24 are integers (default:\n"
+        "                    32-bit float for WAV, 24-bit for AIFF, which cannot hold 32)\n"
+        "OUT (and DRY_OUT) ending in .wav is written as WAV, in .aif or .aiff as AIFF.\n"
         "\n"
         "The report gives peak and RMS levels (RMS over all samples of all channels, in dBFS, where a\n"
         "full-scale sine reads -3.0) and the largest gain reduction: the deepest gain that the low,\n"

@@ -31,7 +31,10 @@ public:
 
     int blockSize = 512;
     bool doublePrecision = false;
-    int bitsPerSample = 32;
+    // 16, 24 or 32; 0 leaves it to the output's format (AudioFileOutput::defaultBitsFor).
+    int bitsPerSample = 0;
+
+    int bitsFor (const juce::File& file) const;
 
     static constexpr int maxBlockSize = 65536;
 

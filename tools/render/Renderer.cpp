@@ -126,7 +126,7 @@ juce::Result Renderer::render (const juce::File& input, const juce::File& output
 
     std::unique_ptr<AudioFileOutput> writer;
 
-    if (auto opened = AudioFileOutput::open (output, sampleRate, numChannels, options.bitsPerSample, writer); opened.failed())
+    if (auto opened = AudioFileOutput::open (output, sampleRate, numChannels, options.bitsFor (output), writer); opened.failed())
         return opened;
 
     // The processor as a host would set it up for this file.

@@ -76,7 +76,7 @@ int main (int argc, char* argv[])
         if (Renderer::isSameFile (options.input, options.output))
             return fail ("DRY_OUT and WET_OUT are the same file: choose two files", 2);
 
-        if (auto written = writeDemoSignal (options.input, options.bitsPerSample, demoDescription); written.failed())
+        if (auto written = writeDemoSignal (options.input, options.bitsFor (options.input), demoDescription); written.failed())
             return fail (written.getErrorMessage(), 1);
     }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +93,51 @@ private:
     fs::path outPath, errPath;
     pid_t pid = -1;
 };
+
+// Runs the tool with stderr on a pseudo-terminal, as in a shell, and stdout in a file.
+ToolRun runWithTerminal (const std::vector<std::string>& arguments, const fs::path& captureFolder)
+{
+    const auto outPath = captureFolder / "stdout.txt";
+    std::vector<std::string> argv { PALVERO_RENDER_TOOL };
+    argv.insert (argv.end(), arguments.begin(), arguments.end());
+
+    std::vector<char*> raw;
+    for (auto& argument : argv)
+        raw.push_back (argument.data());
+    raw.push_back (nullptr);
+
+    int terminal = -1;
+    const pid_t pid = forkpty (&terminal, nullptr, nullptr, nullptr);
+
+    if (pid == 0)
+    {
+        const int outFd = open (outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2 (outFd, STDOUT_FILENO);
+        execv (raw[0], raw.data());
+        _exit (127);
+    }
+
+    ToolRun run;
+
+    if (pid < 0)
+    {
+        ADD_FAILURE() << "no pseudo-terminal";
+        return run;
+    }
+
+    char chunk[4096];
+    ssize_t got = 0;
+
+    while ((got = read (terminal, chunk, sizeof (chunk))) > 0)
+        run.err.append (chunk, (size_t) got);
+
+    close (terminal);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    run.out = readWholeFile (outPath);
+    return run;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Audio files
@@ -673,6 +719,29 @@ TEST_F (RenderTool, InterruptedRenderLeavesNoFileBehind)
     EXPECT_NE (result.exitCode, 0);
     EXPECT_NE (result.err.find ("interrupted"), std::string::npos) << result.err;
     EXPECT_EQ (std::distance (fs::directory_iterator (work), fs::directory_iterator()), 1) << "long.wav only";
+}
+
+TEST_F (RenderTool, ShowsProgressOnATerminalForFilesLongerThanAFewSeconds)
+{
+    writeAudio (work / "long.wav", busSignal (2, 4.0, 0.5));
+    writeAudio (work / "short.wav", busSignal (2, 2.0, 0.5));
+
+    const auto longRun = runWithTerminal ({ at ("long.wav"), at ("long-out.wav") }, capture);
+    ASSERT_EQ (longRun.exitCode, 0) << longRun.err;
+    EXPECT_NE (longRun.err.find ("\rrendering long-out.wav [#"), std::string::npos) << longRun.err;
+    EXPECT_NE (longRun.err.find ("] 100%"), std::string::npos) << longRun.err;
+
+    // The bar is wiped before the report so the terminal is left clean.
+    const auto lastBar = longRun.err.rfind ("100%");
+    ASSERT_NE (lastBar, std::string::npos);
+    const auto after = longRun.err.substr (lastBar + 4);
+    EXPECT_TRUE (after.size() > 2 && after.front() == '\r' && after.back() == '\r'
+                 && after.find_first_not_of (' ', 1) == after.size() - 1) << after;
+    EXPECT_NE (longRun.out.find ("Palvero render:"), std::string::npos);
+
+    const auto shortRun = runWithTerminal ({ at ("short.wav"), at ("short-out.wav") }, capture);
+    ASSERT_EQ (shortRun.exitCode, 0) << shortRun.err;
+    EXPECT_EQ (shortRun.err, "");
 }
 
 TEST_F (RenderTool, DemoWritesAMixAndItsRenderWithEveryBandCompressing)

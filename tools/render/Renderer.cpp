@@ -23,24 +23,6 @@ std::filesystem::path toPath (const juce::File& file)
     return std::filesystem::path (file.getFullPathName().toStdString());
 }
 
-} // namespace
-
-bool Renderer::isSameFile (const juce::File& a, const juce::File& b)
-{
-    std::error_code error;
-
-    // Links (hard or symbolic) to one file count as the same file.
-    if (std::filesystem::exists (toPath (b), error) && std::filesystem::equivalent (toPath (a), toPath (b), error))
-        return true;
-
-    std::error_code errorA, errorB;
-    const auto canonicalA = std::filesystem::weakly_canonical (toPath (a), errorA);
-    const auto canonicalB = std::filesystem::weakly_canonical (toPath (b), errorB);
-    return ! errorA && ! errorB && canonicalA == canonicalB;
-}
-
-namespace
-{
 // Sets a parameter the way a host does: a normalised value through the notifying setter.
 void setFromHost (juce::AudioProcessorParameter& parameter, float normalisedValue)
 {
@@ -68,6 +50,20 @@ juce::String describeLevels (const SignalLevels& levels)
     return text;
 }
 } // namespace
+
+bool Renderer::isSameFile (const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+
+    // Links (hard or symbolic) to one file count as the same file.
+    if (std::filesystem::exists (toPath (b), error) && std::filesystem::equivalent (toPath (a), toPath (b), error))
+        return true;
+
+    std::error_code errorA, errorB;
+    const auto canonicalA = std::filesystem::weakly_canonical (toPath (a), errorA);
+    const auto canonicalB = std::filesystem::weakly_canonical (toPath (b), errorB);
+    return ! errorA && ! errorB && canonicalA == canonicalB;
+}
 
 Renderer::Renderer (const RenderOptions& renderOptions)
     : options (renderOptions)

@@ -1,5 +1,7 @@
 #include "processor/PalveroAudioProcessor.h"
 
+#include "editor/PalveroAudioProcessorEditor.h"
+
 #include <cmath>
 
 #if ! defined (PALVERO_UPDATE_URL) || ! defined (PALVERO_UPDATE_CHECK)
@@ -191,8 +193,7 @@ bool PalveroAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* PalveroAudioProcessor::createEditor()
 {
-    // Temporary stand-in until the front panel exists: the framework's generic parameter editor.
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PalveroAudioProcessorEditor (*this);
 }
 
 bool PalveroAudioProcessor::hasEditor() const { return true; }

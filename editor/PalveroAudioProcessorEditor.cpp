@@ -1,0 +1,465 @@
+#include "editor/PalveroAudioProcessorEditor.h"
+
+#include "BinaryData.h"
+#include "editor/DisplayLanguage.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+// Knob order everywhere below: Trim, Amount, Wide, Bass, Out.
+constexpr std::array<int, 5> knobX { 39, 156, 274, 392, 509 };
+constexpr int knobY = 154;
+constexpr int knobSize = 64;
+
+const juce::Rectangle<int> enableBounds { 23, 18, 34, 34 };
+const juce::Rectangle<int> logoBounds { 471, 11, 213, 58 };
+const juce::Rectangle<int> notificationBounds { 670, 6, 24, 24 };
+
+constexpr double dragPixelsForFullRange = 200.0;
+
+// Read-out layout on the panel.
+constexpr int readoutY = 75;
+constexpr int digitFrames = 10;
+constexpr int glyphOverlapPx = 12;        // neighbouring digit frames share their glow columns
+constexpr int minusX = 3;
+constexpr int pointLeftShiftPx = 6;
+constexpr int pointAdvancePx = 4;
+constexpr double blankThreshold = -99.9;
+constexpr double neverRendered = -9999999.0;
+constexpr size_t readoutTextBytes = 10;
+
+constexpr juce::Point<int> lampPosition { 632, 68 };
+constexpr juce::Point<int> glassPosition { 11, 74 };
+
+juce::Image panelImage (const char* data, int size)
+{
+    return juce::ImageCache::getFromMemory (data, size);
+}
+
+// The knob's value in the unit its read-out shows, computed in single precision like the engine.
+double displayValueFor (size_t knobIndex, float value)
+{
+    switch (knobIndex)
+    {
+        case 0:  return (double) (value * 12.0f - 12.0f);   // Trim, dB
+        case 4:  return (double) (value * 12.0f - 6.0f);    // Out, dB
+        default: return (double) (value * 100.0f);         // Amount, Wide, Bass, %
+    }
+}
+} // namespace
+
+//==============================================================================
+PalveroAudioProcessorEditor::PalveroAudioProcessorEditor (PalveroAudioProcessor& processorToControl)
+    : juce::AudioProcessorEditor (processorToControl),
+      audioProcessor (processorToControl)
+{
+    // The dialogs and anything else drawn with the framework's default look use a typeface that
+    // covers the user's script. This is process-wide and outlives the editor.
+    const auto language = DisplayLanguage::get();
+
+    if (language.startsWith ("zh"))
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName ("Microsoft YaHei UI");
+    else if (language.startsWith ("ja"))
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName ("Meiryo UI");
+
+    bindParameters();
+
+    addAndMakeVisible (logoButton);
+    logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    logoButton.addListener (this);
+    logoButton.setWantsKeyboardFocus (false);
+
+    addAndMakeVisible (notificationButton);
+    notificationLookAndFeel = std::make_unique<CustomLookAndFeel_NoticationBtn>();
+    notificationButton.setLookAndFeel (notificationLookAndFeel.get());
+    notificationButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    notificationButton.addListener (this);
+    notificationButton.setVisible (false);
+
+    // The look-and-feel draws the button itself, but an image button paints only while it has
+    // a valid image.
+    const auto placeholder = panelImage (BinaryData::knob_marker_png, BinaryData::knob_marker_pngSize);
+    notificationButton.setImages (false, false, true,
+                                  placeholder, 1.0f, juce::Colours::transparentBlack,
+                                  placeholder, 1.0f, juce::Colours::transparentBlack,
+                                  placeholder, 1.0f, juce::Colours::transparentBlack, 0.0f);
+
+    // The read-outs show the processor's values from the first paint, before the first tick.
+    readDisplayValues();
+
+    setSize (panelWidth, panelHeight);
+    startTimer (timerIntervalMs);
+}
+
+PalveroAudioProcessorEditor::~PalveroAudioProcessorEditor()
+{
+    stopTimer();
+
+    for (auto* slider : { &trimSlider, &amountSlider, &wideSlider, &bassSlider, &outSlider })
+        slider->setLookAndFeel (nullptr);
+
+    enableButton.setLookAndFeel (nullptr);
+    notificationButton.setLookAndFeel (nullptr);
+    logoButton.setLookAndFeel (nullptr);
+
+    aboutWindow.reset();
+    updateWindow.reset();
+}
+
+std::array<PalveroAudioProcessorEditor::Knob, 5> PalveroAudioProcessorEditor::knobs()
+{
+    return { { { "dbTrim", &trimSlider, 1.0 },
+               { "dbAmount", &amountSlider, 0.5 },
+               { "dbWide", &wideSlider, 0.3 },
+               { "dbBass", &bassSlider, 0.0 },
+               { "dbOut", &outSlider, 0.5 } } };
+}
+
+//==============================================================================
+void PalveroAudioProcessorEditor::bindParameters()
+{
+    const auto parameters = audioProcessor.getParameters();
+    const auto knobTable = knobs();
+
+    auto reportUnexpected = [] (const juce::String& parameterId)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "ParamError",
+                                                "paramID : " + parameterId, {}, nullptr, nullptr);
+    };
+
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        auto* parameter = parameters[index];
+
+        if (auto* floatParameter = dynamic_cast<juce::AudioParameterFloat*> (parameter))
+        {
+            bool bound = false;
+
+            for (size_t k = 0; k < knobTable.size() && ! bound; ++k)
+            {
+                if (floatParameter->paramID == knobTable[k].parameterId)
+                {
+                    setUpKnob (k, floatParameter->getName (100));
+                    bound = true;
+                }
+            }
+
+            if (! bound)
+                reportUnexpected (floatParameter->paramID);
+        }
+
+        if (auto* boolParameter = dynamic_cast<juce::AudioParameterBool*> (parameter))
+        {
+            if (boolParameter->paramID == "dbEnable")
+                setUpEnableButton (boolParameter->getName (100));
+            else
+                reportUnexpected (boolParameter->paramID);
+        }
+    }
+}
+
+void PalveroAudioProcessorEditor::setUpKnob (size_t index, const juce::String& name)
+{
+    const auto knob = knobs()[index];
+    auto& slider = *knob.slider;
+
+    slider.setName (name);
+    addAndMakeVisible (slider);
+    slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    slider.addListener (this);
+    slider.setRange (0.0, 1.0, 0.001);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 100, 20);
+    slider.setMouseDragSensitivity ((int) dragPixelsForFullRange);
+    slider.setDoubleClickReturnValue (true, knob.defaultValue);
+    slider.setSliderSnapsToMousePosition (false);
+
+    knobLookAndFeels[index] = std::make_unique<CustomLookAndFeel_RotarySlider>();
+    slider.setLookAndFeel (knobLookAndFeels[index].get());
+}
+
+void PalveroAudioProcessorEditor::setUpEnableButton (const juce::String& name)
+{
+    enableButton.setName (name);
+    addAndMakeVisible (enableButton);
+    enableButton.setToggleState (true, juce::dontSendNotification);
+    enableButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    enableButton.addListener (this);
+    enableLookAndFeel = std::make_unique<CustomLookAndFeel_EnableBtn>();
+    enableButton.setLookAndFeel (enableLookAndFeel.get());
+    enableButton.setWantsKeyboardFocus (false);
+}
+
+void PalveroAudioProcessorEditor::resized()
+{
+    enableButton.setBounds (enableBounds);
+    trimSlider.setBounds (knobX[0], knobY, knobSize, knobSize);
+    amountSlider.setBounds (knobX[1], knobY, knobSize, knobSize);
+    wideSlider.setBounds (knobX[2], knobY, knobSize, knobSize);
+    bassSlider.setBounds (knobX[3], knobY, knobSize, knobSize);
+    outSlider.setBounds (knobX[4], knobY, knobSize, knobSize);
+    logoButton.setBounds (logoBounds);
+    notificationButton.setBounds (notificationBounds);
+}
+
+//==============================================================================
+juce::AudioParameterFloat* PalveroAudioProcessorEditor::findFloatParameter (const juce::Slider& slider) const
+{
+    const auto parameters = audioProcessor.getParameters();
+
+    for (auto* parameter : parameters)
+        if (parameter->getName (100) == slider.getName())
+            return dynamic_cast<juce::AudioParameterFloat*> (parameter);
+
+    return nullptr;
+}
+
+juce::AudioParameterBool* PalveroAudioProcessorEditor::findBoolParameter (const juce::Button& button) const
+{
+    const auto parameters = audioProcessor.getParameters();
+
+    for (auto* parameter : parameters)
+        if (parameter->getName (100) == button.getName())
+            return dynamic_cast<juce::AudioParameterBool*> (parameter);
+
+    return nullptr;
+}
+
+void PalveroAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    auto* parameter = findFloatParameter (*slider);
+
+    if (parameter == nullptr)
+        return;
+
+    for (const auto& knob : knobs())
+    {
+        if (knob.slider == slider)
+        {
+            // The framework's assignment sends nothing when the value is already there.
+            *parameter = (float) slider->getValue();
+            return;
+        }
+    }
+}
+
+void PalveroAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    if (auto* parameter = findFloatParameter (*slider))
+        parameter->beginChangeGesture();
+}
+
+void PalveroAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (auto* parameter = findFloatParameter (*slider))
+        parameter->endChangeGesture();
+}
+
+void PalveroAudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    if (button == &logoButton || button == &notificationButton)
+    {
+        showAboutOrUpdatePrompt();
+        return;
+    }
+
+    auto* parameter = findBoolParameter (*button);
+
+    if (parameter != nullptr && button == &enableButton)
+    {
+        const bool isOn = button->getToggleState();
+        parameter->beginChangeGesture();
+        *parameter = isOn;
+        parameter->endChangeGesture();
+    }
+}
+
+//==============================================================================
+void PalveroAudioProcessorEditor::readDisplayValues()
+{
+    const std::array<juce::AudioParameterFloat*, 5> parameters { audioProcessor.trimParam, audioProcessor.amountParam,
+                                                                 audioProcessor.wideParam, audioProcessor.bassParam,
+                                                                 audioProcessor.outParam };
+    const std::array<double*, 5> displays { &trimDisplay, &amountDisplay, &wideDisplay, &bassDisplay, &outDisplay };
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+        *displays[i] = parameters[i] != nullptr ? displayValueFor (i, parameters[i]->get()) : blankThreshold;
+}
+
+void PalveroAudioProcessorEditor::timerCallback()
+{
+    if (juce::AudioProcessorParameter* enable = audioProcessor.enableParam)
+        enableButton.setToggleState (enable->getValue() >= 0.5f, juce::dontSendNotification);
+
+    const std::array<juce::AudioParameterFloat*, 5> parameters { audioProcessor.trimParam, audioProcessor.amountParam,
+                                                                 audioProcessor.wideParam, audioProcessor.bassParam,
+                                                                 audioProcessor.outParam };
+    const std::array<double*, 5> displays { &trimDisplay, &amountDisplay, &wideDisplay, &bassDisplay, &outDisplay };
+    const auto knobTable = knobs();
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        if (parameters[i] == nullptr)
+            continue;
+
+        const float value = parameters[i]->get();
+        knobTable[i].slider->setValue (value, juce::dontSendNotification);
+        *displays[i] = displayValueFor (i, value);
+    }
+
+    notificationButton.setVisible (audioProcessor.updateAvailable.load());
+    repaint();
+}
+
+//==============================================================================
+void PalveroAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    const bool powered = enableButton.getToggleState();
+    const auto background = powered ? panelImage (BinaryData::panel_on_png, BinaryData::panel_on_pngSize)
+                                    : panelImage (BinaryData::panel_off_png, BinaryData::panel_off_pngSize);
+
+    if (background.isValid())
+        g.drawImageAt (background, 0, 0);
+
+    if (powered)
+    {
+        drawReadout (g, 17, true, 3, trimDisplay, true);
+        drawReadout (g, 134, true, 3, amountDisplay, false);
+        drawReadout (g, 252, true, 3, wideDisplay, false);
+        drawReadout (g, 370, true, 3, bassDisplay, false);
+        drawReadout (g, 489, false, 4, outDisplay, true);
+
+        // The lamp glows with the gain reduction; a meter at or below zero (or not a number)
+        // leaves it dark.
+        const auto meter = (float) audioProcessor.meterValue.load (std::memory_order_relaxed);
+        g.setOpacity (meter > 0.0f ? juce::jmin (meter, 1.0f) : 0.0f);
+
+        const auto lamp = panelImage (BinaryData::gr_lamp_png, BinaryData::gr_lamp_pngSize);
+        if (lamp.isValid())
+            g.drawImageAt (lamp, lampPosition.x, lampPosition.y);
+
+        g.setOpacity (1.0f);
+    }
+
+    const auto glass = panelImage (BinaryData::glass_png, BinaryData::glass_pngSize);
+    if (glass.isValid())
+        g.drawImageAt (glass, glassPosition.x, glassPosition.y);
+}
+
+void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool integerFormat, int cells, double value,
+                                               bool showMinus)
+{
+    // Values that cannot be shown as digits (NaN, infinities) leave the read-out dark, like
+    // values at or below the blank threshold.
+    if (value <= blankThreshold || ! std::isfinite (value))
+        return;
+
+    const auto digits = panelImage (BinaryData::digits_png, BinaryData::digits_pngSize);
+    if (! digits.isValid())
+        return;
+
+    const int glyphWidth = digits.getWidth();
+    const int glyphHeight = digits.getHeight() / digitFrames;
+    const auto key = juce::String (x) + "_" + juce::String (readoutY) + "_" + juce::String (cells);
+
+    if (! readoutImages.contains (key))
+        readoutImages.set (key, juce::Image (juce::Image::ARGB, (cells + 1) * glyphWidth, glyphHeight, true));
+
+    if (! readoutValues.contains (key))
+        readoutValues.set (key, neverRendered);
+
+    auto image = readoutImages[key];
+
+    if (! (readoutValues[key] == value))
+    {
+        image.clear (image.getBounds());
+
+        juce::Graphics readout (image);
+
+        char text[readoutTextBytes] = {};
+        const int maxChars = juce::jlimit (0, (int) readoutTextBytes - 1, cells);
+        const double magnitude = std::abs (value);
+
+        // Whole numbers are truncated toward zero (the clamp only guards the conversion); text
+        // longer than the read-out keeps its first characters.
+        const int written = integerFormat
+                              ? std::snprintf (text, (size_t) maxChars + 1, "%d", (int) juce::jmin (magnitude, 999999999.0))
+                              : std::snprintf (text, (size_t) maxChars + 1, "%.1f", magnitude);
+        const int length = juce::jlimit (0, maxChars, written);
+
+        if (showMinus && value < 0.0)
+            drawGlyph (readout, minusX, '-');
+
+        const int cellPitch = glyphWidth - glyphOverlapPx;
+        int position = (cells - length) * cellPitch;
+
+        for (int i = 0; i < length; ++i)
+        {
+            if (text[i] == '.')
+            {
+                drawGlyph (readout, position - pointLeftShiftPx, '.');
+                position += pointAdvancePx;
+            }
+            else
+            {
+                drawGlyph (readout, position, text[i]);
+                position += cellPitch;
+            }
+        }
+    }
+
+    readoutValues.set (key, value);
+    g.drawImageAt (image, x, readoutY);
+}
+
+void PalveroAudioProcessorEditor::drawGlyph (juce::Graphics& g, int x, char c)
+{
+    if (c == '-')
+    {
+        const auto minus = panelImage (BinaryData::minus_png, BinaryData::minus_pngSize);
+        if (minus.isValid())
+            g.drawImageAt (minus, x, 0);
+    }
+    else if (c == '.')
+    {
+        const auto point = panelImage (BinaryData::point_png, BinaryData::point_pngSize);
+        if (point.isValid())
+            g.drawImageAt (point, x, 0);
+    }
+    else if (c >= '0' && c <= '9')
+    {
+        const auto digits = panelImage (BinaryData::digits_png, BinaryData::digits_pngSize);
+        if (digits.isValid())
+        {
+            const int glyphHeight = digits.getHeight() / digitFrames;
+            g.drawImage (digits, x, 0, digits.getWidth(), glyphHeight, 0, (c - '0') * glyphHeight, digits.getWidth(),
+                         glyphHeight);
+        }
+    }
+}
+
+//==============================================================================
+void PalveroAudioProcessorEditor::showAboutOrUpdatePrompt()
+{
+    // For now the About box alone, in English. Still to come here: the update prompt shown
+    // while a newer version is known, the credits, and the Japanese texts.
+    aboutWindow = std::make_unique<juce::AlertWindow> ("About Palvero", juce::String(), juce::MessageBoxIconType::NoIcon,
+                                                       nullptr);
+    aboutWindow->addButton ("  OK  ", 1);
+    aboutWindow->setMessage ("Version:1.0.1");
+
+    juce::Component::SafePointer<juce::AlertWindow> about (aboutWindow.get());
+    aboutWindow->enterModalState (true, juce::ModalCallbackFunction::create ([about] (int result)
+                                                                             {
+                                                                                 if (about != nullptr)
+                                                                                 {
+                                                                                     about->exitModalState (result);
+                                                                                     about->setVisible (false);
+                                                                                 }
+                                                                             }),
+                                  false);
+    aboutWindow->grabKeyboardFocus();
+}

@@ -1,0 +1,117 @@
+# Which plug-in formats this configuration builds, and the pieces each format needs beyond
+# juce_add_plugin's own settings. Included from the root build description, which holds the
+# product identity (PALVERO_* variables) that everything here reads.
+#
+#   Linux                       VST3, VST (2), LV2, Standalone
+#   Windows, MinGW cross build  VST (Palvero.dll), VST3 (Palvero.vst3)
+#   Windows with MSVC/clang-cl  VST3, VST, Standalone, and AAX with JUCE 8
+#   macOS with Apple clang      VST3, VST, Standalone, and AAX with JUCE 8
+
+option(PALVERO_BUILD_VST2 "Build the VST 2 plug-in (needs the fst VST 2 interface headers)" ON)
+option(PALVERO_BUILD_AAX "Build the AAX plug-in when the framework bundles the AAX SDK (JUCE 8) and the compiler can build it" ON)
+
+set(PALVERO_FORMATS VST3)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list(APPEND PALVERO_FORMATS LV2 Standalone)
+elseif(NOT MINGW)
+    list(APPEND PALVERO_FORMATS Standalone)
+endif()
+
+# --- VST 2 -------------------------------------------------------------------------------------
+# The interface is Debian's clean-room VST 2 header (package fst-dev). The framework's VST client
+# and host include it as pluginterfaces/vst2.x/aeffect(x).h: cmake/vst2-interface holds those two
+# names, each forwarding to its pluginterfaces/fst counterpart.
+if(PALVERO_BUILD_VST2)
+    find_path(PALVERO_FST_INCLUDE_DIR pluginterfaces/fst/fst.h
+        PATHS /usr/include /usr/local/include
+        NO_CMAKE_FIND_ROOT_PATH
+        DOC "Folder holding pluginterfaces/fst/ (Debian package fst-dev)")
+
+    if(NOT PALVERO_FST_INCLUDE_DIR)
+        message(FATAL_ERROR "The VST 2 interface headers (pluginterfaces/fst/fst.h) were not found. "
+                            "Install Debian's fst-dev, point PALVERO_FST_INCLUDE_DIR at a folder holding "
+                            "pluginterfaces/fst/, or configure with -DPALVERO_BUILD_VST2=OFF.")
+    endif()
+
+    juce_set_vst2_sdk_path("${CMAKE_CURRENT_LIST_DIR}/vst2-interface")
+
+    # A cross compiler must not search the build machine's /usr/include, so the forwarding headers
+    # reach the fst folder through a link of its own in the build tree.
+    set(palvero_fst_link_root "${CMAKE_BINARY_DIR}/vst2-fst")
+    file(MAKE_DIRECTORY "${palvero_fst_link_root}/pluginterfaces")
+    file(CREATE_LINK "${PALVERO_FST_INCLUDE_DIR}/pluginterfaces/fst"
+        "${palvero_fst_link_root}/pluginterfaces/fst" SYMBOLIC)
+    set_property(TARGET juce_vst2_sdk APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${palvero_fst_link_root}")
+
+    list(APPEND PALVERO_FORMATS VST)
+endif()
+
+# --- AAX ---------------------------------------------------------------------------------------
+# JUCE 8 bundles the AAX SDK inside juce_audio_plugin_client; the SDK builds with MSVC/clang-cl on
+# Windows and Apple clang on macOS only. Debian's JUCE 7 and MinGW never get here.
+if(PALVERO_BUILD_AAX AND (CMAKE_SYSTEM_NAME STREQUAL "Windows" OR CMAKE_SYSTEM_NAME STREQUAL "Darwin"))
+    get_target_property(palvero_juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set(PALVERO_AAX_SDK_PATH "${palvero_juce_module_path}/juce_audio_plugin_client/AAX/SDK"
+        CACHE PATH "AAX SDK to build the AAX plug-in with (default: the one bundled with JUCE 8)")
+
+    if(MSVC OR CMAKE_CXX_COMPILER_ID STREQUAL "AppleClang")
+        set(palvero_aax_compiler_ok TRUE)
+    else()
+        set(palvero_aax_compiler_ok FALSE)
+    endif()
+
+    if(palvero_aax_compiler_ok AND EXISTS "${PALVERO_AAX_SDK_PATH}/Interfaces/AAX.h")
+        juce_set_aax_sdk_path("${PALVERO_AAX_SDK_PATH}")
+        list(APPEND PALVERO_FORMATS AAX)
+    else()
+        message(STATUS "Palvero: AAX not built (needs JUCE 8's bundled AAX SDK or PALVERO_AAX_SDK_PATH, "
+                       "and MSVC/clang-cl or Apple clang; compiler here: ${CMAKE_CXX_COMPILER_ID})")
+    endif()
+endif()
+
+message(STATUS "Palvero: plug-in formats ${PALVERO_FORMATS}")
+
+# The Windows binaries carry a version resource and manifest of their own (Palvero.rc.in).
+if(WIN32)
+    enable_language(RC)
+endif()
+
+# Called after juce_add_plugin: what the format targets need on top of the framework's own steps.
+function(palvero_configure_format_targets shared_code_target)
+    # The VST 2 module is named after the product alone (Palvero.dll, Palvero.so), without the
+    # "lib" prefix MinGW and Linux give modules by default.
+    if(TARGET ${shared_code_target}_VST)
+        set_target_properties(${shared_code_target}_VST PROPERTIES PREFIX "")
+    endif()
+
+    # Windows: one version resource and application manifest, shared by every plug-in binary.
+    if(WIN32)
+        set(PALVERO_FILE_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+        set(PALVERO_MANIFEST_FILE "${PROJECT_SOURCE_DIR}/Palvero.manifest")
+        set(rc_file "${CMAKE_BINARY_DIR}/Palvero.rc")
+        configure_file("${PROJECT_SOURCE_DIR}/Palvero.rc.in" "${rc_file}" @ONLY)
+
+        foreach(kind IN ITEMS VST VST3 AAX)
+            if(TARGET ${shared_code_target}_${kind})
+                target_sources(${shared_code_target}_${kind} PRIVATE "${rc_file}")
+                set_property(SOURCE "${rc_file}" APPEND PROPERTY OBJECT_DEPENDS "${PALVERO_MANIFEST_FILE}")
+
+                if(MSVC)
+                    # The linker would otherwise embed a second manifest of its own.
+                    target_link_options(${shared_code_target}_${kind} PRIVATE /MANIFEST:NO)
+                endif()
+            endif()
+        endforeach()
+    endif()
+
+    # LV2: the framework writes every effect as a plain lv2:Plugin; hosts sort Palvero among the
+    # compressors only when the class says so.
+    if(TARGET ${shared_code_target}_LV2)
+        add_custom_command(TARGET ${shared_code_target}_LV2 POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" "-DLV2_BUNDLE_DIR=$<TARGET_FILE_DIR:${shared_code_target}_LV2>"
+                -DLV2_CLASS=lv2:CompressorPlugin
+                -P "${PROJECT_SOURCE_DIR}/cmake/PalveroLv2Class.cmake"
+            VERBATIM)
+    endif()
+endfunction()

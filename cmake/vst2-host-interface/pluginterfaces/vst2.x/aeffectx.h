@@ -1,0 +1,3 @@
+#pragma once
+#include "aeffect.h"
+#include <pluginterfaces/fst/aeffectx.h>

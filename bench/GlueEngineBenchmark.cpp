@@ -102,6 +102,48 @@ Variant perSampleEngine (const Settings& s)
     };
 }
 
+// The engine's block processing with one knob value per frame, as the processor hands them over;
+// `automated` moves all five knobs at every frame (the worst case for the engine's caches).
+template <bool automated>
+Variant blockEngine (const Settings& s)
+{
+    struct Buffers
+    {
+        GlueEngine engine;
+        std::vector<double> left = std::vector<double> (blockSize), right = std::vector<double> (blockSize);
+        std::vector<double> knobs[5];
+    };
+
+    auto b = std::make_shared<Buffers>();
+    b->engine.reset();
+
+    const double values[5] = { s.trim, s.amount, s.wide, s.bass, s.out };
+    TestProgramme::Random random (5);
+    for (int k = 0; k < 5; ++k)
+        for (int n = 0; n < blockSize; ++n)
+            b->knobs[k].push_back (automated ? std::min (1.0, std::max (0.0, values[k] + random.uniform (-0.05, 0.05))) : values[k]);
+
+    return {
+        [=] (int block)
+        {
+            loadBlock (block, b->left.data(), b->right.data());
+            b->engine.prepare (sampleRate, 90.0, 0.8);
+            double* l = b->left.data();
+            double* r = b->right.data();
+            b->engine.processBlock (l, r, l, r, blockSize, sampleRate,
+                                    { b->knobs[0].data(), b->knobs[1].data(), b->knobs[2].data(), b->knobs[3].data(), b->knobs[4].data() },
+                                    false);
+            benchmark::DoNotOptimize (l[blockSize - 1]);
+        },
+        [=]
+        {
+            const double peak = b->engine.grPeak;
+            b->engine.grPeak = 0.0;
+            return peak;
+        }
+    };
+}
+
 template <typename Sample>
 Variant processorPath (const Settings& s)
 {
@@ -145,6 +187,8 @@ const std::vector<NamedVariant>& variants()
     static const std::vector<NamedVariant> all {
         { "literal engine", perSampleEngine<ReferenceGlueEngine> },
         { "engine, per sample", perSampleEngine<GlueEngine> },
+        { "engine", blockEngine<false> },
+        { "engine, knobs moving", blockEngine<true> },
         { "processBlock float", processorPath<float> },
         { "processBlock double", processorPath<double> },
     };

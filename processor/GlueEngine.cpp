@@ -9,64 +9,60 @@ namespace
 constexpr double ln10 = 2.302585092994046;
 constexpr double twoPi = 6.283185307179586;
 
-// Anything quieter than this is treated as exact silence, so no denormals circulate.
-constexpr double flushThreshold = 1.0e-8;
-constexpr double silenceLevelDb = -160.0;
-
 constexpr double loudnessWindowSeconds = 0.4;
 constexpr int maxWindowLength = 1 << 26;
 
-// Added to both the loudness RMS and the current peak so the density ratio stays defined in silence.
-constexpr double densityOffset = 1.0e-5;
-
 constexpr double attackMs = 8.5;
-constexpr double ratio = 100.0;
-constexpr double lowMidThresholdDb = 0.0;
-constexpr double midSideKneeHalfWidthDb = 22.0;
-constexpr double maxLowKneeHalfWidthDb = 22.0;
-constexpr double linkAmount = 1.0;
-
-// Release laws: the denser the low band has been relative to its current peak, the slower the
-// bands let go, so sustained bass does not make the mix pump.
-constexpr double releaseSlopeMs = 98.4;
-constexpr double sideReleaseSlopeMs = 348.4;
-constexpr double minReleaseMs = 1.6;
 constexpr double denseLowReleaseMs = 350.0;
-
-constexpr double trimRangeDb = -12.0;
-constexpr double driveRangeDb = 20.0;
-constexpr double driveCompensationRangeDb = 10.0;
-constexpr double outRangeDb = 12.0;
-constexpr double outMinDb = -6.0;
-constexpr double sideThresholdRangeDb = 5.0;
-constexpr double sideThresholdMinDb = -12.5;
 
 // Time to reach 1 % of the distance to the target.
 const double timeConstantLog = std::log (0.01);
 
 inline double dbToGain (double db) noexcept { return std::exp (db / 20.0 * ln10); }
 
-inline double levelDb (double x) noexcept
-{
-    const double magnitude = std::abs (x);
-    return magnitude < flushThreshold ? silenceLevelDb : 20.0 * std::log10 (magnitude);
-}
-
-inline double flushTiny (double x) noexcept { return std::abs (x) < flushThreshold ? 0.0 : x; }
-
-// A sample that is not a number or infinite is taken as silence, so one bad sample from
-// upstream cannot poison the filters and envelopes for the rest of the session.
-inline double sanitiseInput (double x) noexcept
-{
-    return std::isfinite (x) ? flushTiny (x) : 0.0;
-}
-
 inline double envelopeCoefficient (double sampleRate, double timeMs) noexcept
 {
     return std::exp (timeConstantLog / (sampleRate * timeMs * 0.001));
 }
 
+GlueKernelFunction kernelFunction (GlueEngine::Kernel kernel) noexcept
+{
+    return kernel == GlueEngine::Kernel::avx2 ? glue_kernel_avx2::processChunk : glue_kernel_baseline::processChunk;
+}
 } // namespace
+
+GlueEngine::GlueEngine()
+{
+    useKernel (fastestKernel());
+    normaliseCoefficients();
+}
+
+bool GlueEngine::kernelAvailable (Kernel k) noexcept
+{
+    if (k == Kernel::baseline)
+        return true;
+
+   #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+    __builtin_cpu_init();
+    return glue_kernel_avx2::built() && __builtin_cpu_supports ("avx2");
+   #else
+    return false;
+   #endif
+}
+
+GlueEngine::Kernel GlueEngine::fastestKernel() noexcept
+{
+    return kernelAvailable (Kernel::avx2) ? Kernel::avx2 : Kernel::baseline;
+}
+
+void GlueEngine::useKernel (Kernel k) noexcept
+{
+    if (kernelAvailable (k))
+    {
+        kernel = k;
+        processChunk = kernelFunction (k);
+    }
+}
 
 double GlueEngine::staticCurveDb (double x, double thresholdDb, double ratioValue, double kneeHalfWidthDb) noexcept
 {
@@ -94,12 +90,13 @@ int GlueEngine::windowLengthFor (double sampleRate) noexcept
 void GlueEngine::reset()
 {
     a0 = a1 = a2 = b0 = b1 = b2 = 0.0;
+    normaliseCoefficients();
 
-    for (auto& state : filterState)
-        state = {};
+    for (int channel = 0; channel < 2; ++channel)
+        state.x1[channel] = state.x2[channel] = state.y1[channel] = state.y2[channel] = 0.0;
 
-    for (auto& envelope : envelopes)
-        envelope = {};
+    for (auto& envelope : state.envelopeDb)
+        envelope = 0.0;
 
     releaseWindow();
 }
@@ -116,57 +113,22 @@ void GlueEngine::prepare (double sampleRate, double cutoffHz, double q)
     b1 = 1.0 - cosW0;
     b0 = (1.0 - cosW0) * 0.5;
     b2 = b0;
+    normaliseCoefficients();
 }
 
-double GlueEngine::bandEnvelopeDb (Band band, int input) const noexcept
+// The filter divides every coefficient by a0; doing it once here gives the very same numbers.
+void GlueEngine::normaliseCoefficients() noexcept
 {
-    const auto& envelope = envelopes[(int) band];
-    return input == 0 ? envelope.envA : envelope.envB;
+    state.c0 = b0 / a0;
+    state.c1 = b1 / a0;
+    state.c2 = b2 / a0;
+    state.c3 = a1 / a0;
+    state.c4 = a2 / a0;
 }
 
-double GlueEngine::lowPass (double x, int channel) noexcept
+double GlueEngine::bandEnvelopeDb (Band band, int) const noexcept
 {
-    auto& s = filterState[channel];
-
-    double y = (b0 / a0) * x + (b1 / a0) * s.x1 + (b2 / a0) * s.x2 - (a1 / a0) * s.y1 - (a2 / a0) * s.y2;
-    y = flushTiny (y);
-
-    s.x2 = s.x1;
-    s.x1 = x;
-    s.y2 = s.y1;
-    s.y1 = y;
-    return y;
-}
-
-void GlueEngine::compressBand (Band band, double inA, double inB, double* outA, double* outB,
-                               double sampleRate, double attackTimeMs, double releaseTimeMs,
-                               double thresholdDb, double ratioValue, double kneeHalfWidthDb, double link) noexcept
-{
-    const double attackCoef = envelopeCoefficient (sampleRate, attackTimeMs);
-    const double releaseCoef = envelopeCoefficient (sampleRate, releaseTimeMs);
-
-    const double levelA = levelDb (inA);
-    const double levelB = levelDb (inB);
-
-    const double grA = staticCurveDb (levelA, thresholdDb, ratioValue, kneeHalfWidthDb) - levelA;
-    const double grB = staticCurveDb (levelB, thresholdDb, ratioValue, kneeHalfWidthDb) - levelB;
-    const double grLinked = std::min (grA, grB);
-
-    lastGainReductionFactor = dbToGain (std::abs (grLinked));
-
-    const double targetA = (1.0 - link) * grA + link * grLinked;
-    const double targetB = (1.0 - link) * grB + link * grLinked;
-
-    auto& envelope = envelopes[(int) band];
-
-    const double coefA = envelope.envA > targetA ? attackCoef : releaseCoef;
-    envelope.envA = coefA * (envelope.envA - targetA) + targetA;
-
-    const double coefB = envelope.envB > targetB ? attackCoef : releaseCoef;
-    envelope.envB = coefB * (envelope.envB - targetB) + targetB;
-
-    *outA = dbToGain (envelope.envA) * inA;
-    *outB = dbToGain (envelope.envB) * inB;
+    return state.envelopeDb[(int) band];
 }
 
 void GlueEngine::createWindow (double sampleRate)
@@ -183,18 +145,50 @@ void GlueEngine::createWindow (double sampleRate)
         if (window != nullptr)
         {
             std::fill (window.get(), window.get() + length, 0.0);
-            windowLength = length;
+            state.window = window.get();
+            state.windowLength = length;
         }
     }
 
-    runningSum = 0.0;
-    position = 0;
+    state.runningSum = 0.0;
+    state.position = 0;
 }
 
 void GlueEngine::releaseWindow() noexcept
 {
     window.reset();
-    windowLength = 0;
+    state.window = nullptr;
+    state.windowLength = 0;
+}
+
+void GlueEngine::processBlock (const double* inL, const double* inR, double* outL, double* outR, int numFrames,
+                               double sampleRate, const KnobValues& knobs, bool mono)
+{
+    if (! (sampleRate == state.sampleRate))
+    {
+        state.sampleRate = sampleRate;
+        state.attackCoef = envelopeCoefficient (sampleRate, attackMs);
+        state.denseLowReleaseCoef = envelopeCoefficient (sampleRate, denseLowReleaseMs);
+    }
+
+    for (int start = 0; start < numFrames; start += GlueKernelState::maxChunkFrames)
+    {
+        // A new sample rate, or no window since the last reset (or a failed allocation, tried
+        // again here): a fresh, empty window.
+        if (! (sampleRate == storedSampleRate) || window == nullptr)
+            createWindow (sampleRate);
+
+        const int size = std::min (GlueKernelState::maxChunkFrames, numFrames - start);
+        const GlueKernelChunk chunk { inL + start, inR + start, outL + start, outR + start, size, mono,
+                                      knobs.trim + start, knobs.amount + start, knobs.wide + start,
+                                      knobs.bass + start, knobs.out + start };
+        processChunk (state, chunk);
+
+        // The gain-reduction factor grows with the reduction, so the largest factor of the
+        // chunk is the one of its largest reduction.
+        grPeak = std::max (grPeak, dbToGain (state.largestReductionDb));
+        lastGainReductionFactor = dbToGain (std::abs (state.lastSideReductionDb));
+    }
 }
 
 void GlueEngine::processSample (double inL, double inR, double* outL, double* outR,
@@ -202,76 +196,11 @@ void GlueEngine::processSample (double inL, double inR, double* outL, double* ou
                                 double trim, double amount, double wide, double bass, double out,
                                 bool mono)
 {
-    const double trimGain = dbToGain ((1.0 - trim) * trimRangeDb);
-    const double driveGain = dbToGain (amount * driveRangeDb);
-    const double driveCompensation = dbToGain (amount * driveCompensationRangeDb);
-    const double outGain = dbToGain (out * outRangeDb + outMinDb);
+    double left = 0.0, right = 0.0;
+    processBlock (&inL, &inR, &left, &right, 1, sampleRate, { &trim, &amount, &wide, &bass, &out }, mono);
 
-    inL = sanitiseInput (inL);
-    inR = sanitiseInput (inR);
-
-    const double left = trimGain * inL * driveGain;
-    const double right = trimGain * inR * driveGain;
-
-    const double lowL = lowPass (left, 0);
-    const double lowR = lowPass (right, 1);
-
-    const double highL = left - lowL;
-    const double highR = right - lowR;
-    const double mid = (highL + highR) * 0.5;
-    const double side = (highL - highR) * 0.5;
-
-    const double sideThresholdDb = wide * sideThresholdRangeDb + sideThresholdMinDb;
-    const double lowKneeHalfWidthDb = (1.0 - bass) * maxLowKneeHalfWidthDb;
-
-    const double peak = std::max (std::abs (lowL), std::abs (lowR));
-
-    if (! (sampleRate == storedSampleRate) || window == nullptr)
-        createWindow (sampleRate);
-
-    double rms = 0.0;
-
-    if (window != nullptr)
-    {
-        const double peakSquared = peak * peak;
-        const double removed = window[(size_t) position];
-        runningSum = peakSquared + std::max (0.0, runningSum - removed);
-        window[(size_t) position] = peakSquared;
-        rms = std::sqrt (runningSum / windowLength);
-
-        if (++position >= windowLength)
-            position = 0;
-    }
-
-    const double rmsOffset = rms + densityOffset;
-    const double peakOffset = peak + densityOffset;
-    const double density = rmsOffset / peakOffset;
-
-    const double lowReleaseMs = rmsOffset > peakOffset ? denseLowReleaseMs : density * releaseSlopeMs + minReleaseMs;
-    const double midReleaseMs = density * releaseSlopeMs + minReleaseMs;
-    const double sideReleaseMs = density * sideReleaseSlopeMs + minReleaseMs;
-
-    double lowOutL = 0.0, lowOutR = 0.0, midOut = 0.0, sideOut = 0.0;
-
-    compressBand (Band::low, lowL, lowR, &lowOutL, &lowOutR, sampleRate, attackMs, lowReleaseMs,
-                  lowMidThresholdDb, ratio, lowKneeHalfWidthDb, linkAmount);
-    grPeak = std::max (grPeak, lastGainReductionFactor);
-
-    compressBand (Band::mid, mid, mid, &midOut, &midOut, sampleRate, attackMs, midReleaseMs,
-                  lowMidThresholdDb, ratio, midSideKneeHalfWidthDb, linkAmount);
-    grPeak = std::max (grPeak, lastGainReductionFactor);
-
-    compressBand (Band::side, side, side, &sideOut, &sideOut, sampleRate, attackMs, sideReleaseMs,
-                  sideThresholdDb, ratio, midSideKneeHalfWidthDb, linkAmount);
-    grPeak = std::max (grPeak, lastGainReductionFactor);
-
-    const double outputGain = outGain / driveCompensation;
-
-    const double leftOut = flushTiny ((sideOut + midOut + lowOutL) * outputGain);
-    const double rightOut = flushTiny ((midOut - sideOut + lowOutR) * outputGain);
-
-    *outL = leftOut;
+    *outL = left;
 
     if (! mono)
-        *outR = rightOut;
+        *outR = right;
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "processor/GlueKernel.h"
+
 // The glue dynamics of Palvero, one stereo (or mono) sample frame at a time, in double precision.
 //
 // Each frame is trimmed and driven, split at the band-split frequency into a low band (low-pass)
@@ -11,12 +13,16 @@
 // the last 0.4 s compared with its current peak, and are summed back with output gain.
 //
 // Plain C++ with no framework dependency, so it can be tested and measured without a host.
+//
+// processBlock runs many frames at once and is what the processor uses; processSample is the same
+// processing for one frame. Both give the same output for the same frames and knob values,
+// whichever way the frames are split into blocks.
 class GlueEngine
 {
 public:
     enum class Band { low = 0, mid = 1, side = 2 };
 
-    GlueEngine() = default;
+    GlueEngine();
     ~GlueEngine() = default;
 
     GlueEngine (const GlueEngine&) = delete;
@@ -37,6 +43,29 @@ public:
                         double trim, double amount, double wide, double bass, double out,
                         bool mono);
 
+    // One knob value per frame for processBlock: each pointer addresses numFrames values.
+    struct KnobValues
+    {
+        const double* trim;
+        const double* amount;
+        const double* wide;
+        const double* bass;
+        const double* out;
+    };
+
+    // Processes numFrames frames, as processSample would frame by frame with the knob values of
+    // each frame, so automation takes effect at the frame it happens. The outputs may be the
+    // inputs. In mono, inR is inL and outR is not written.
+    void processBlock (const double* inL, const double* inR, double* outL, double* outR, int numFrames,
+                       double sampleRate, const KnobValues& knobs, bool mono);
+
+    // The builds of the processing kernel. All give the same output; the wider one is faster.
+    enum class Kernel { baseline, avx2 };
+    static bool kernelAvailable (Kernel kernel) noexcept;
+    static Kernel fastestKernel() noexcept;
+    void useKernel (Kernel kernel) noexcept;  // ignored unless kernelAvailable (kernel)
+    Kernel activeKernel() const noexcept { return kernel; }
+
     // Largest linear gain-reduction factor since the processor last cleared it (1.0 = none).
     double grPeak = 0.0;
 
@@ -51,10 +80,10 @@ public:
     static int windowLengthFor (double sampleRate) noexcept;
 
     // Number of samples the current loudness window holds (0 while there is none).
-    int currentWindowLength() const noexcept { return window != nullptr ? windowLength : 0; }
+    int currentWindowLength() const noexcept { return window != nullptr ? state.windowLength : 0; }
 
     // Running sum of squared low-band peaks over the window.
-    double windowSum() const noexcept { return runningSum; }
+    double windowSum() const noexcept { return state.runningSum; }
 
     struct Coefficients { double a0, a1, a2, b0, b1, b2; };
     Coefficients coefficients() const noexcept { return { a0, a1, a2, b0, b1, b2 }; }
@@ -63,26 +92,17 @@ public:
     double bandEnvelopeDb (Band band, int input) const noexcept;
 
 private:
-    struct ChannelFilterState { double x1 = 0, x2 = 0, y1 = 0, y2 = 0; };
-    struct BandEnvelope { double envA = 0, envB = 0; };
-
-    double lowPass (double x, int channel) noexcept;
-
-    void compressBand (Band band, double inA, double inB, double* outA, double* outB,
-                       double sampleRate, double attackMs, double releaseMs,
-                       double thresholdDb, double ratio, double kneeHalfWidthDb, double link) noexcept;
-
     // Makes a zeroed window for the sample rate; on allocation failure leaves no window.
     void createWindow (double sampleRate);
     void releaseWindow() noexcept;
+    void normaliseCoefficients() noexcept;
 
     double a0 = 0, a1 = 0, a2 = 0, b0 = 0, b1 = 0, b2 = 0;
-    ChannelFilterState filterState[2];
-    BandEnvelope envelopes[3];
 
     std::unique_ptr<double[]> window;
-    int windowLength = 0;
-    double runningSum = 0.0;
-    int position = 0;
     double storedSampleRate = 0.0;
+
+    Kernel kernel = Kernel::baseline;
+    GlueKernelFunction processChunk = nullptr;
+    GlueKernelState state;
 };

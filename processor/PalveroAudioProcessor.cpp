@@ -152,15 +152,26 @@ void PalveroAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juc
     if (left == nullptr || right == nullptr)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Every frame gets the knob values read afresh for it, so automation lands on the frame it
+    // belongs to; the engine then takes the frames and their values a chunk at a time.
+    constexpr int chunkFrames = GlueKernelState::maxChunkFrames;
+    double trim[chunkFrames], amount[chunkFrames], wide[chunkFrames], bass[chunkFrames], out[chunkFrames];
+
+    for (int start = 0; start < numSamples; start += chunkFrames)
     {
-        engine->processSample (left[i], right[i], left + i, right + i, sampleRate,
-                               (double) trimParam->get(),
-                               (double) amountParam->get(),
-                               (double) wideParam->get(),
-                               (double) bassParam->get(),
-                               (double) outParam->get(),
-                               mono);
+        const int size = juce::jmin (chunkFrames, numSamples - start);
+
+        for (int i = 0; i < size; ++i)
+        {
+            trim[i] = (double) trimParam->get();
+            amount[i] = (double) amountParam->get();
+            wide[i] = (double) wideParam->get();
+            bass[i] = (double) bassParam->get();
+            out[i] = (double) outParam->get();
+        }
+
+        engine->processBlock (left + start, right + start, left + start, right + start, size, sampleRate,
+                              { trim, amount, wide, bass, out }, mono);
     }
 
     updateMeter();

@@ -2,7 +2,8 @@
 // programme, every parameter corner, parameters moving at any sample and several sample rates.
 //
 // The two may differ only by floating-point rounding: every output sample must agree within
-// 1e-12 of its size, or within 1e-15 where the output is near zero. Set PALVERO_ORACLE_SOAK to a
+// 1e-12 of its size (or of the size of the band outputs it was summed from, see DeviationMeter),
+// or within 1e-15 where the output is near zero. Set PALVERO_ORACLE_SOAK to a
 // whole number to run that many times more material (for example PALVERO_ORACLE_SOAK=20 for a
 // long soak before a release).
 
@@ -55,25 +56,32 @@ ParametersAt constant (Parameters p)
 }
 
 // Largest deviations seen by one test, reported at its end.
+//
+// An output sample is the sum of three band outputs that can be much larger than the sum itself:
+// near every zero crossing they nearly cancel. A rounding difference in a band gain then shows
+// against the size of the band outputs, not against the sample. So a sample's deviation is taken
+// relative to the larger of the sample and the size of the terms it was summed from (the
+// reference's scale); anything within 1e-15 in absolute terms counts as agreement too.
 class DeviationMeter
 {
 public:
-    // Returns false (and remembers where) the first time two samples disagree.
-    bool compare (double engine, double reference, const char* what, long long frame)
+    // Returns false (and remembers where) the first time two values disagree.
+    bool compare (double engine, double reference, const char* what, long long frame, double scale = 0.0)
     {
         ++compared;
 
         if (! std::isfinite (engine) || ! std::isfinite (reference))
-            return fail (engine, reference, what, frame);
+            return engine == reference || (std::isnan (engine) && std::isnan (reference)) ? true : fail (engine, reference, what, frame);
 
         const double difference = std::abs (engine - reference);
-        const double size = std::max (std::abs (engine), std::abs (reference));
+        const double size = std::max ({ std::abs (engine), std::abs (reference), scale });
+
+        if (std::abs (reference) > 1.0e-6)
+            maxRelativeToSample = std::max (maxRelativeToSample, difference / std::abs (reference));
 
         if (difference <= absoluteToleranceNearZero)
         {
             maxAbsoluteNearZero = std::max (maxAbsoluteNearZero, difference);
-            if (size > 0.0 && difference > 0.0)
-                maxRelative = std::max (maxRelative, difference / size);
             return true;
         }
 
@@ -93,7 +101,8 @@ public:
     {
         std::ostringstream text;
         text << compared << " values compared; largest relative deviation " << maxRelative
-             << ", largest absolute deviation of near-zero values " << maxAbsoluteNearZero;
+             << " (relative to the sample itself, samples above 1e-6: " << maxRelativeToSample
+             << "), largest absolute deviation within 1e-15: " << maxAbsoluteNearZero;
         return text.str();
     }
 
@@ -114,6 +123,7 @@ private:
 
     long long compared = 0;
     double maxRelative = 0.0;
+    double maxRelativeToSample = 0.0;
     double maxAbsoluteNearZero = 0.0;
     std::string firstFailure;
 };
@@ -124,17 +134,26 @@ void report (const DeviationMeter& meter)
     ::testing::Test::RecordProperty ("largestRelativeDeviation", std::to_string (meter.largestRelative()));
 }
 
-// Runs a stretch of programme through the engine and the reference side by side, frame by
-// frame, comparing both outputs and, every 512 frames, the gain-reduction peak the processor
-// would read and clear.
+// Runs a stretch of programme through the engine and the reference side by side and compares
+// every output and, at the end of every block, the gain-reduction peak the processor would read
+// and clear. The engine gets the frames as the processor gives them: in blocks of many sizes
+// (a single frame, odd sizes, sizes across its internal chunks, long blocks), in place, with one
+// knob value per frame; or one frame at a time through processSample.
 struct SideBySide
 {
+    enum class Calls { blocks, frameByFrame };
+
     GlueEngine engine;
     ReferenceGlueEngine reference;
     DeviationMeter meter;
     long long framesDone = 0;
+    Calls calls;
 
-    SideBySide() { prepare (48000.0); }
+    explicit SideBySide (GlueEngine::Kernel kernel = GlueEngine::fastestKernel(), Calls c = Calls::blocks) : calls (c)
+    {
+        engine.useKernel (kernel);
+        prepare (48000.0);
+    }
 
     void prepare (double sampleRate)
     {
@@ -153,23 +172,61 @@ struct SideBySide
     bool run (const std::vector<double>& frames, double sampleRate, const ParametersAt& parametersAt, bool mono)
     {
         const int numFrames = (int) (frames.size() / 2);
+        const int blockSizes[] = { 512, 1, 64, 65, 7, 300, 2048, 129, 63, 2 };
+        const double untouched = -12345.0;
+        std::vector<double> left, right, spareRight, knobs[5];
+        int block = 0;
 
-        for (int n = 0; n < numFrames; ++n, ++framesDone)
+        for (int start = 0; start < numFrames; start += (int) left.size(), ++block)
         {
-            const Parameters p = parametersAt (n);
-            const double inL = frames[2 * (size_t) n];
-            const double inR = mono ? inL : frames[2 * (size_t) n + 1];
-            const double untouched = -12345.0;
+            const int size = calls == Calls::blocks ? std::min (blockSizes[block % 10], numFrames - start) : 1;
+            left.assign ((size_t) size, 0.0);
+            right.assign ((size_t) size, 0.0);
+            spareRight.assign ((size_t) size, untouched);
 
-            double engineL = 0.0, engineR = untouched, referenceL = 0.0, referenceR = untouched;
-            engine.processSample (inL, inR, &engineL, &engineR, sampleRate, p.trim, p.amount, p.wide, p.bass, p.out, mono);
-            reference.processSample (inL, inR, &referenceL, &referenceR, sampleRate, p.trim, p.amount, p.wide, p.bass, p.out, mono);
+            for (auto& k : knobs)
+                k.resize ((size_t) size);
 
-            if (! meter.compare (engineL, referenceL, "left output", framesDone)
-                || ! meter.compare (engineR, referenceR, mono ? "right output in mono (must stay unwritten)" : "right output", framesDone))
-                return false;
+            for (int n = 0; n < size; ++n)
+            {
+                left[(size_t) n] = frames[2 * (size_t) (start + n)];
+                right[(size_t) n] = mono ? left[(size_t) n] : frames[2 * (size_t) (start + n) + 1];
+                const Parameters p = parametersAt (start + n);
+                knobs[0][(size_t) n] = p.trim;
+                knobs[1][(size_t) n] = p.amount;
+                knobs[2][(size_t) n] = p.wide;
+                knobs[3][(size_t) n] = p.bass;
+                knobs[4][(size_t) n] = p.out;
+            }
 
-            if ((n + 1) % meterBlockSize == 0 || n + 1 == numFrames)
+            const std::vector<double> inputLeft = left, inputRight = right;
+
+            // In place, as the processor does it; in mono both inputs are the left channel and
+            // the right output must stay unwritten.
+            if (calls == Calls::blocks)
+                engine.processBlock (left.data(), mono ? left.data() : right.data(), left.data(),
+                                     mono ? spareRight.data() : right.data(), size, sampleRate,
+                                     { knobs[0].data(), knobs[1].data(), knobs[2].data(), knobs[3].data(), knobs[4].data() }, mono);
+            else
+                engine.processSample (left[0], right[0], left.data(), mono ? spareRight.data() : right.data(), sampleRate,
+                                      knobs[0][0], knobs[1][0], knobs[2][0], knobs[3][0], knobs[4][0], mono);
+
+            for (int n = 0; n < size; ++n, ++framesDone)
+            {
+                double referenceL = 0.0, referenceR = untouched;
+                reference.processSample (inputLeft[(size_t) n], inputRight[(size_t) n], &referenceL, &referenceR, sampleRate,
+                                         knobs[0][(size_t) n], knobs[1][(size_t) n], knobs[2][(size_t) n],
+                                         knobs[3][(size_t) n], knobs[4][(size_t) n], mono);
+
+                const double engineR = mono ? spareRight[(size_t) n] : right[(size_t) n];
+
+                if (! meter.compare (left[(size_t) n], referenceL, "left output", framesDone, reference.lastLeftScale)
+                    || ! meter.compare (engineR, referenceR, mono ? "right output in mono (must stay unwritten)" : "right output",
+                                        framesDone, mono ? 0.0 : reference.lastRightScale))
+                    return false;
+            }
+
+            if (calls == Calls::blocks || (start + 1) % meterBlockSize == 0 || start + 1 == numFrames)
             {
                 if (! meter.compare (engine.grPeak, reference.grPeak, "gain-reduction peak", framesDone)
                     || ! meter.compare (engine.lastGainReductionFactor, reference.lastGainReductionFactor,
@@ -225,9 +282,11 @@ TEST (GlueEngineAgainstReference, FollowsItAtEveryCornerOfTheParameterSpace)
     settings.push_back ({ 0.5, 0.25, 0.75, 0.5, 0.123 });
     settings.push_back ({ 0.001, 0.999, 0.001, 0.999, 0.001 });
 
+    // The baseline kernel here, so that it meets the reference directly too (the fastest kernel
+    // runs everywhere else, and KernelsAndCallPatternsGiveIdenticalOutput ties the two together).
     for (size_t i = 0; i < settings.size(); ++i)
     {
-        SideBySide sides;
+        SideBySide sides (GlueEngine::Kernel::baseline);
         const auto kind = kinds[i % kinds.size()];
         const bool mono = i % 5 == 4;
         const auto frames = TestProgramme::make (kind, sampleRate, framesFor (1.5, sampleRate), 2000 + i);
@@ -290,7 +349,8 @@ TEST (GlueEngineAgainstReference, ParameterChangesTakeEffectAtTheSampleTheyHappe
 
 TEST (GlueEngineAgainstReference, FollowsItAtEverySampleRateAndAcrossRateChanges)
 {
-    SideBySide sides;
+    // Frame by frame here: processSample is the engine's other way in.
+    SideBySide sides (GlueEngine::fastestKernel(), SideBySide::Calls::frameByFrame);
     const double rates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
     std::uint64_t seed = 50;
 
@@ -344,6 +404,78 @@ TEST (GlueEngineAgainstReference, ReferenceItselfTakesNonFiniteInputAsSilence)
         b.processSample (repaired[n], repaired[n + 1], &bL, &bR, sampleRate, 1.0, 0.5, 0.3, 0.0, 0.5, false);
         ASSERT_EQ (aL, bL) << "frame " << n / 2;
         ASSERT_EQ (aR, bR) << "frame " << n / 2;
+    }
+}
+
+TEST (GlueEngineBuilds, KernelsAndCallPatternsGiveIdenticalOutput)
+{
+    // The baseline kernel frame by frame through processSample, against the fastest kernel this
+    // machine has in blocks of assorted sizes: the output must be the same to the last bit, so
+    // what the reference comparisons show for one holds for the other.
+    const double sampleRate = 44100.0;
+    TestProgramme::Random random (4);
+    std::vector<double> frames;
+    for (auto kind : { Kind::musicMix, Kind::damaged, Kind::nearSilence, Kind::squareWaves, Kind::wideStereo })
+    {
+        const auto part = TestProgramme::make (kind, sampleRate, framesFor (3.0, sampleRate), 40 + (std::uint64_t) kind);
+        frames.insert (frames.end(), part.begin(), part.end());
+    }
+
+    const int numFrames = (int) (frames.size() / 2);
+    std::vector<double> knobs[5];
+    Parameters p;
+    for (int n = 0; n < numFrames; ++n)
+    {
+        if (random.uniform() < (n < numFrames / 2 ? 0.001 : 0.5))
+            p = { random.uniform(), random.uniform(), random.uniform(), random.uniform(), random.uniform() };
+        for (auto [row, value] : { std::pair { 0, p.trim }, { 1, p.amount }, { 2, p.wide }, { 3, p.bass }, { 4, p.out } })
+            knobs[row].push_back (value);
+    }
+
+    GlueEngine frameByFrame, inBlocks;
+    frameByFrame.useKernel (GlueEngine::Kernel::baseline);
+    inBlocks.useKernel (GlueEngine::fastestKernel());
+    for (auto* engine : { &frameByFrame, &inBlocks })
+    {
+        engine->reset();
+        engine->prepare (sampleRate, 90.0, 0.8);
+    }
+
+    std::cout << "[ kernels   ] compared baseline with " << (GlueEngine::fastestKernel() == GlueEngine::Kernel::avx2 ? "AVX2" : "baseline")
+              << std::endl;
+
+    std::vector<double> left, right;
+    for (int start = 0, block = 0; start < numFrames; start += (int) left.size(), ++block)
+    {
+        const int size = std::min (1 + random.below (block % 4 == 0 ? 8 : 700), numFrames - start);
+        left.resize ((size_t) size);
+        right.resize ((size_t) size);
+
+        for (int n = 0; n < size; ++n)
+        {
+            left[(size_t) n] = frames[2 * (size_t) (start + n)];
+            right[(size_t) n] = frames[2 * (size_t) (start + n) + 1];
+        }
+
+        const auto at = [&] (int row) { return knobs[row].data() + start; };
+        inBlocks.processBlock (left.data(), right.data(), left.data(), right.data(), size, sampleRate,
+                               { at (0), at (1), at (2), at (3), at (4) }, false);
+
+        for (int n = 0; n < size; ++n)
+        {
+            const size_t k = (size_t) (start + n);
+            double l, r;
+            frameByFrame.processSample (frames[2 * k], frames[2 * k + 1], &l, &r, sampleRate,
+                                        knobs[0][k], knobs[1][k], knobs[2][k], knobs[3][k], knobs[4][k], false);
+            ASSERT_EQ (left[(size_t) n], l) << "frame " << k;
+            ASSERT_EQ (right[(size_t) n], r) << "frame " << k;
+        }
+
+        ASSERT_EQ (inBlocks.grPeak, frameByFrame.grPeak) << "block " << block;
+        ASSERT_EQ (inBlocks.lastGainReductionFactor, frameByFrame.lastGainReductionFactor) << "block " << block;
+        for (auto band : { GlueEngine::Band::low, GlueEngine::Band::mid, GlueEngine::Band::side })
+            ASSERT_EQ (inBlocks.bandEnvelopeDb (band, 0), frameByFrame.bandEnvelopeDb (band, 0)) << "block " << block;
+        ASSERT_EQ (inBlocks.windowSum(), frameByFrame.windowSum());
     }
 }
 
@@ -409,10 +541,10 @@ TEST (ProcessorAgainstReference, DoublePrecisionPathFollowsItBlockByBlockWithHos
                                          processor.wideParam->get(), processor.bassParam->get(),
                                          processor.outParam->get(), mono);
 
-                ASSERT_TRUE (meter.compare (buffer.getSample (0, n), outL, "left output", start + n)) << meter.failure();
+                ASSERT_TRUE (meter.compare (buffer.getSample (0, n), outL, "left output", start + n, reference.lastLeftScale)) << meter.failure();
                 if (! mono)
                 {
-                    ASSERT_TRUE (meter.compare (buffer.getSample (1, n), outR, "right output", start + n)) << meter.failure();
+                    ASSERT_TRUE (meter.compare (buffer.getSample (1, n), outR, "right output", start + n, reference.lastRightScale)) << meter.failure();
                 }
             }
 

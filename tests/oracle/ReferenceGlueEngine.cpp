@@ -179,6 +179,9 @@ void ReferenceGlueEngine::processSample (double inL, double inR, double* outL, d
     double left = (sideOut + midOut + lowOutL) * g;
     double right = (midOut - sideOut + lowOutR) * g;
 
+    lastLeftScale = (std::fabs (sideOut) + std::fabs (midOut) + std::fabs (lowOutL)) * std::fabs (g);
+    lastRightScale = (std::fabs (midOut) + std::fabs (sideOut) + std::fabs (lowOutR)) * std::fabs (g);
+
     if (std::fabs (left) < 1e-8)
         left = 0.0;
     if (std::fabs (right) < 1e-8)

@@ -22,6 +22,12 @@ public:
     double grPeak = 0.0;
     double lastGainReductionFactor = 0.0;
 
+    // Size of the terms summed into the latest outputs: |side| + |mid| + |low| of each channel after
+    // its band gain, times the output gain. Where the bands nearly cancel (near every zero crossing
+    // of the output), rounding in the band gains shows against this size, not against the output.
+    double lastLeftScale = 0.0;
+    double lastRightScale = 0.0;
+
 private:
     struct FilterMemory { double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0; };
     struct Envelopes { double envA = 0.0, envB = 0.0; };

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+// What the glue engine's block processing works on: its filter and envelope state, the loudness
+// window, cached coefficients and the scratch rows of one chunk of frames.
+//
+// A chunk goes through five stages. Everything that does not depend on the previous frame's
+// filter or envelope state is computed for the whole chunk at once, several frames per vector
+// instruction: input gains; levels, static curves and release coefficients of all three bands;
+// output gains. What is truly serial (the two band-split filters, the loudness window's running
+// sum and the three envelopes) runs in short scalar loops in between.
+//
+// The kernel is compiled once per instruction set (see GlueKernelImpl.h); every build computes
+// each frame with the same operations in the same order, so all of them give identical output.
+struct GlueKernelState
+{
+    static constexpr int maxChunkFrames = 64;
+
+    // Band-split low-pass, already divided by a0, and its memory per channel.
+    double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0, c4 = 0.0;
+    double x1[2] = {}, x2[2] = {}, y1[2] = {}, y2[2] = {};
+
+    // Smoothed gain change of the low, mid and side bands in dB. Both inputs of a band always
+    // share one envelope: they start together at reset and follow the same linked target.
+    double envelopeDb[3] = {};
+
+    // Loudness window (owned by the engine); null when there is none.
+    double* window = nullptr;
+    int windowLength = 0;
+    int position = 0;
+    double runningSum = 0.0;
+
+    // Constants for the current sample rate.
+    double sampleRate = 0.0;
+    double attackCoef = 0.0;
+    double denseLowReleaseCoef = 0.0;
+
+    // Input and output gains for the most recent knob values (NaN: none yet).
+    double cachedTrim = std::numeric_limits<double>::quiet_NaN();
+    double cachedAmount = std::numeric_limits<double>::quiet_NaN();
+    double cachedOut = std::numeric_limits<double>::quiet_NaN();
+    double cachedTrimGain = 0.0, cachedDriveGain = 0.0, cachedOutputGain = 0.0;
+
+    // Results of the latest chunk: the largest static-curve reduction of any band in it (dB, as a
+    // magnitude), and the side band's reduction at its last frame (dB, never positive).
+    double largestReductionDb = 0.0;
+    double lastSideReductionDb = 0.0;
+
+    // Scratch rows, one value per frame of the chunk.
+    alignas (64) double left[maxChunkFrames] = {};
+    alignas (64) double right[maxChunkFrames] = {};
+    alignas (64) double trimGain[maxChunkFrames] = {};
+    alignas (64) double driveGain[maxChunkFrames] = {};
+    alignas (64) double outputGain[maxChunkFrames] = {};
+    alignas (64) double knobScratch[maxChunkFrames] = {};
+    alignas (64) double wide[maxChunkFrames] = {};
+    alignas (64) double bass[maxChunkFrames] = {};
+    alignas (64) double lowLeft[maxChunkFrames] = {};
+    alignas (64) double lowRight[maxChunkFrames] = {};
+    alignas (64) double lowPeak[maxChunkFrames] = {};
+    alignas (64) double windowSum[maxChunkFrames] = {};
+    alignas (64) double mid[maxChunkFrames] = {};
+    alignas (64) double side[maxChunkFrames] = {};
+    alignas (64) double releaseCoef[3][maxChunkFrames] = {};
+    alignas (64) double bandDb[3][maxChunkFrames] = {};   // static-curve targets, then envelopes
+    alignas (64) std::int64_t needsLibm[maxChunkFrames] = {};
+};
+
+// One chunk of at most maxChunkFrames frames. Each knob pointer addresses numFrames values, one
+// per frame. In mono, inR is inL and outR is not written.
+struct GlueKernelChunk
+{
+    const double* inL;
+    const double* inR;
+    double* outL;
+    double* outR;
+    int numFrames;
+    bool mono;
+    const double* trim;
+    const double* amount;
+    const double* wide;
+    const double* bass;
+    const double* out;
+};
+
+using GlueKernelFunction = void (*) (GlueKernelState&, const GlueKernelChunk&);
+
+// The builds of the kernel. The wide one exists only on x86-64 with GCC or Clang, and must only
+// be called on a processor that has AVX2 (see GlueEngine::kernelAvailable).
+namespace glue_kernel_baseline { void processChunk (GlueKernelState&, const GlueKernelChunk&); }
+namespace glue_kernel_avx2
+{
+void processChunk (GlueKernelState&, const GlueKernelChunk&);
+bool built() noexcept; // false where the compiler or target could not build it
+}

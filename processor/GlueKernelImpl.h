@@ -1,0 +1,500 @@
+// The glue engine's chunk kernel, written once for any vector width.
+//
+// Included only by the kernel sources (GlueKernelBaseline.cpp, GlueKernelAvx2.cpp), each of which
+// first defines, inside namespace GLUE_KERNEL_NAMESPACE's unnamed namespace:
+//   GlueVector      the vector of doubles this build works on (double, __m128d or __m256d)
+//   GlueUIntVector  the vector of 64-bit unsigned integers of the same width
+//   sqrtOf          a correctly rounded square root of a GlueVector
+// Everything here has internal linkage, so the builds for different instruction sets never share
+// (and never mix up) a compiled function. For the same reason this file calls no inline function
+// of the standard library that a compiler might emit out of line (std::abs, numeric_limits):
+// the linker would keep one copy for the whole program, possibly the AVX2 one.
+//
+// Exactness: the serial parts (band-split filters, loudness window, envelopes) and everything that
+// decides a branch of the algorithm (flushes, the loudness ratio, the dense-low-band switch) use the
+// same operations in the same order as the per-frame description of the algorithm, so they are
+// bit-for-bit the same. The exponentials and logarithms come from the polynomial approximations
+// below (within about one unit in the last place of the correctly rounded result); where an
+// argument falls outside their range the frame is recomputed with the C library.
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace GLUE_KERNEL_NAMESPACE
+{
+namespace
+{
+using V = GlueVector;
+using U = GlueUIntVector;
+constexpr int lanes = (int) (sizeof (V) / sizeof (double));
+static_assert (GlueKernelState::maxChunkFrames % 4 == 0, "whole vectors per chunk");
+
+constexpr double ln10 = 2.302585092994046;
+constexpr double flushThreshold = 1.0e-8;
+constexpr double silenceLevelDb = -160.0;
+constexpr double densityOffset = 1.0e-5;
+constexpr double ratio = 100.0;
+constexpr double kneeHalfWidthDb = 22.0;
+constexpr double timeConstantLog = -4.605170185988091; // ln (0.01)
+
+// ln 2 split so that a whole number of at most 2^22 times the high part is exact.
+constexpr double ln2Hi = 0x1.62e42fec00000p-1;
+constexpr double ln2Lo = 0x1.d1cf79abc9e3bp-32;
+constexpr double log2e = 0x1.71547652b82fep+0;
+constexpr double sqrt2 = 0x1.6a09e667f3bcdp+0;
+constexpr double decibelsPerNeper = 0x1.15f2ced384f29p+3; // 20 / ln 10
+constexpr double roundingShifter = 0x1.8p52;              // adding it rounds to a whole number
+constexpr std::uint64_t roundingShifterBits = 0x4338000000000000ull;
+
+// The fast exponential is used where its argument lies within this range; outside it (underflow,
+// overflow, NaN) the frame is recomputed with the C library.
+constexpr double fastExpLimit = 708.0;
+
+template <typename To, typename From>
+inline To bitCast (From from) noexcept
+{
+    static_assert (sizeof (To) == sizeof (From), "same size");
+    To to;
+    std::memcpy (&to, &from, sizeof (To));
+    return to;
+}
+
+inline V load (const double* p) noexcept { V v; std::memcpy (&v, p, sizeof (V)); return v; }
+inline void store (double* p, V v) noexcept { std::memcpy (p, &v, sizeof (V)); }
+inline V splat (double x) noexcept { return V {} + x; }
+
+inline V absOf (V x) noexcept { return bitCast<V> (bitCast<U> (x) & 0x7FFFFFFFFFFFFFFFull); }
+inline double magnitudeOf (double x) noexcept { return bitCast<double> (bitCast<std::uint64_t> (x) & 0x7FFFFFFFFFFFFFFFull); }
+
+constexpr double largestFinite = DBL_MAX;
+
+// Marks the frames whose lanes are not in the fast functions' range (non-zero: recompute).
+template <typename Mask>
+inline void markOutOfRange (std::int64_t* p, Mask inRange) noexcept
+{
+    if constexpr (lanes == 1)
+    {
+        *p = inRange ? 0 : -1;
+    }
+    else
+    {
+        const Mask outOfRange = ~inRange;
+        std::memcpy (p, &outOfRange, sizeof (V));
+    }
+}
+
+// e^x for |x| <= fastExpLimit. x = n ln 2 + r with |r| <= ln 2 / 2; e^r from its Taylor series to
+// the 13th power (the first term left out is below 5e-18 of the result), then scaled by 2^n
+// through the exponent bits.
+inline V fastExp (V x) noexcept
+{
+    const V shifted = x * log2e + roundingShifter;
+    const V n = shifted - roundingShifter;
+    const V r = (x - n * ln2Hi) - n * ln2Lo;
+
+    V p = r * (1.0 / 6227020800.0) + (1.0 / 479001600.0);
+    p = p * r + (1.0 / 39916800.0);
+    p = p * r + (1.0 / 3628800.0);
+    p = p * r + (1.0 / 362880.0);
+    p = p * r + (1.0 / 40320.0);
+    p = p * r + (1.0 / 5040.0);
+    p = p * r + (1.0 / 720.0);
+    p = p * r + (1.0 / 120.0);
+    p = p * r + (1.0 / 24.0);
+    p = p * r + (1.0 / 6.0);
+    p = p * r + 0.5;
+
+    const V expR = 1.0 + (r + r * r * p);
+    const U exponentBits = (bitCast<U> (shifted) - roundingShifterBits + 1023u) << 52;
+    return expR * bitCast<V> (exponentBits);
+}
+
+// ln x for positive, normal, finite x. x = 2^e m with sqrt(1/2) < m <= sqrt(2); with f = m - 1
+// (exact) and s = f / (2 + f), ln m = 2 atanh s = 2s + s R, R = 2s^2/3 + 2s^4/5 + ... to s^20, and
+// 2s = f - s f rearranges to ln m = f - (f^2/2 - s (f^2/2 + R)), which keeps the rounding of s
+// away from the leading term.
+inline V fastLog (V x) noexcept
+{
+    const U bits = bitCast<U> (x);
+    V m = bitCast<V> ((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    V e = bitCast<V> ((bits >> 52) + roundingShifterBits) - (roundingShifter + 1023.0);
+
+    const auto upperHalf = m > sqrt2;
+    m = upperHalf ? m * 0.5 : m;
+    e = upperHalf ? e + 1.0 : e;
+
+    const V f = m - 1.0;
+    const V s = f / (2.0 + f);
+    const V z = s * s;
+
+    V r = z * (2.0 / 21.0) + (2.0 / 19.0);
+    r = r * z + (2.0 / 17.0);
+    r = r * z + (2.0 / 15.0);
+    r = r * z + (2.0 / 13.0);
+    r = r * z + (2.0 / 11.0);
+    r = r * z + (2.0 / 9.0);
+    r = r * z + (2.0 / 7.0);
+    r = r * z + (2.0 / 5.0);
+    r = r * z + (2.0 / 3.0);
+    r = r * z;
+
+    const V halfSquare = 0.5 * f * f;
+    const V low = s * (halfSquare + r) + e * ln2Lo;
+    return e * ln2Hi + (f - (halfSquare - low));
+}
+
+// The compressors' static curve, as reduction: output level minus input level, in dB.
+template <typename Level, typename Threshold, typename Knee>
+inline Level reductionDb (Level x, Threshold thresholdDb, Knee kneeDb) noexcept
+{
+    const Level aboveKnee = thresholdDb + (x - thresholdDb) / ratio;
+    const Level overKnee = x - thresholdDb + kneeDb;
+    const Level inKnee = x + (1.0 / ratio - 1.0) * overKnee * overKnee / (4.0 * kneeDb);
+    const Level y = x <= thresholdDb - kneeDb ? x : (x > thresholdDb + kneeDb ? aboveKnee : inKnee);
+    return y - x;
+}
+
+inline double gainFromDb (double db) noexcept { return std::exp (db / 20.0 * ln10); }
+
+inline double levelDbLibm (double x) noexcept
+{
+    const double magnitude = magnitudeOf (x);
+    return magnitude < flushThreshold ? silenceLevelDb : 20.0 * std::log10 (magnitude);
+}
+
+inline double releaseCoefLibm (double sampleRate, double releaseMs) noexcept
+{
+    return std::exp (timeConstantLog / (sampleRate * releaseMs * 0.001));
+}
+
+// --- Stage 1: knob gains, input clean-up and drive ------------------------------------------------
+
+void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames) noexcept
+{
+    const int n = c.numFrames;
+    bool unchanged = true;
+
+    for (int i = 0; i < n; ++i)
+        unchanged &= (c.trim[i] == s.cachedTrim) & (c.amount[i] == s.cachedAmount) & (c.out[i] == s.cachedOut);
+
+    if (unchanged)
+    {
+        for (int i = 0; i < paddedFrames; ++i)
+        {
+            s.trimGain[i] = s.cachedTrimGain;
+            s.driveGain[i] = s.cachedDriveGain;
+            s.outputGain[i] = s.cachedOutputGain;
+        }
+        return;
+    }
+
+    // The input gains come from the C library, so the driven input is exactly the one the
+    // algorithm describes: the band split and the loudness ratio then match it bit for bit, and
+    // so does the switch of the low band's release, which a rounding difference could flip.
+    double trim = s.cachedTrim, amount = s.cachedAmount;
+    double trimGain = s.cachedTrimGain, driveGain = s.cachedDriveGain;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (! (c.trim[i] == trim))
+        {
+            trim = c.trim[i];
+            trimGain = gainFromDb ((1.0 - trim) * -12.0);
+        }
+
+        if (! (c.amount[i] == amount))
+        {
+            amount = c.amount[i];
+            driveGain = gainFromDb (amount * 20.0);
+        }
+
+        s.trimGain[i] = trimGain;
+        s.driveGain[i] = driveGain;
+    }
+
+    // The output gain only scales the finished sum, so the fast exponential is exact enough.
+    for (int i = 0; i < paddedFrames; ++i)
+    {
+        s.knobScratch[i] = i < n ? c.amount[i] : 0.0;
+        s.outputGain[i] = i < n ? c.out[i] : 0.0;
+    }
+
+    for (int i = 0; i < paddedFrames; i += lanes)
+    {
+        const V compensationArg = load (s.knobScratch + i) * 10.0 / 20.0 * ln10;
+        const V outArg = (load (s.outputGain + i) * 12.0 + -6.0) / 20.0 * ln10;
+        markOutOfRange (s.needsLibm + i, (absOf (compensationArg) <= fastExpLimit) & (absOf (outArg) <= fastExpLimit));
+        store (s.outputGain + i, fastExp (outArg) / fastExp (compensationArg));
+    }
+
+    for (int i = 0; i < n; ++i)
+        if (s.needsLibm[i] != 0)
+            s.outputGain[i] = gainFromDb (c.out[i] * 12.0 + -6.0) / gainFromDb (c.amount[i] * 10.0);
+
+    s.cachedTrim = c.trim[n - 1];
+    s.cachedAmount = c.amount[n - 1];
+    s.cachedOut = c.out[n - 1];
+    s.cachedTrimGain = s.trimGain[n - 1];
+    s.cachedDriveGain = s.driveGain[n - 1];
+    s.cachedOutputGain = s.outputGain[n - 1];
+}
+
+inline double cleanInput (double x) noexcept
+{
+    // Not a number, infinite or below the flush threshold: silence.
+    return magnitudeOf (x) >= flushThreshold && magnitudeOf (x) <= largestFinite ? x : 0.0;
+}
+
+void driveInputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames) noexcept
+{
+    for (int i = 0; i < c.numFrames; ++i)
+    {
+        s.left[i] = s.trimGain[i] * cleanInput (c.inL[i]) * s.driveGain[i];
+        s.right[i] = s.trimGain[i] * cleanInput (c.inR[i]) * s.driveGain[i];
+        s.wide[i] = c.wide[i];
+        s.bass[i] = c.bass[i];
+    }
+
+    for (int i = c.numFrames; i < paddedFrames; ++i)
+        s.left[i] = s.right[i] = s.wide[i] = s.bass[i] = 0.0;
+}
+
+// --- Stage 2 (serial): band split and loudness window ---------------------------------------------
+
+void splitAndMeasure (GlueKernelState& s, int n, int paddedFrames) noexcept
+{
+    const double c0 = s.c0, c1 = s.c1, c2 = s.c2, c3 = s.c3, c4 = s.c4;
+    double x1L = s.x1[0], x2L = s.x2[0], y1L = s.y1[0], y2L = s.y2[0];
+    double x1R = s.x1[1], x2R = s.x2[1], y1R = s.y1[1], y2R = s.y2[1];
+    double* const window = s.window;
+    const int windowLength = s.windowLength;
+    int position = s.position;
+    double sum = s.runningSum;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double xL = s.left[i];
+        const double xR = s.right[i];
+
+        double yL = c0 * xL + c1 * x1L + c2 * x2L - c3 * y1L - c4 * y2L;
+        double yR = c0 * xR + c1 * x1R + c2 * x2R - c3 * y1R - c4 * y2R;
+        yL = magnitudeOf (yL) < flushThreshold ? 0.0 : yL;
+        yR = magnitudeOf (yR) < flushThreshold ? 0.0 : yR;
+
+        x2L = x1L; x1L = xL; y2L = y1L; y1L = yL;
+        x2R = x1R; x1R = xR; y2R = y1R; y1R = yR;
+
+        const double magnitudeL = magnitudeOf (yL);
+        const double magnitudeR = magnitudeOf (yR);
+        const double peak = magnitudeL < magnitudeR ? magnitudeR : magnitudeL;
+
+        if (window != nullptr)
+        {
+            const double peakSquared = peak * peak;
+            const double remaining = sum - window[position];
+            sum = peakSquared + (0.0 < remaining ? remaining : 0.0);
+            window[position] = peakSquared;
+
+            if (++position >= windowLength)
+                position = 0;
+        }
+
+        s.lowLeft[i] = yL;
+        s.lowRight[i] = yR;
+        s.lowPeak[i] = peak;
+        s.windowSum[i] = sum;
+    }
+
+    for (int i = n; i < paddedFrames; ++i)
+        s.lowLeft[i] = s.lowRight[i] = s.lowPeak[i] = s.windowSum[i] = 0.0;
+
+    s.x1[0] = x1L; s.x2[0] = x2L; s.y1[0] = y1L; s.y2[0] = y2L;
+    s.x1[1] = x1R; s.x2[1] = x2R; s.y1[1] = y1R; s.y2[1] = y2R;
+    s.position = position;
+    s.runningSum = sum;
+}
+
+// --- Stage 3: bands, loudness ratio, release coefficients and static-curve targets ----------------
+
+void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
+{
+    const bool hasWindow = s.window != nullptr;
+    const double windowLength = (double) s.windowLength;
+    const double sampleRate = s.sampleRate;
+    const double denseLowReleaseCoef = s.denseLowReleaseCoef;
+
+    for (int i = 0; i < paddedFrames; i += lanes)
+    {
+        const V lowL = load (s.lowLeft + i);
+        const V lowR = load (s.lowRight + i);
+        const V highL = load (s.left + i) - lowL;
+        const V highR = load (s.right + i) - lowR;
+        const V mid = (highL + highR) * 0.5;
+        const V side = (highL - highR) * 0.5;
+        store (s.mid + i, mid);
+        store (s.side + i, side);
+
+        const V peak = load (s.lowPeak + i);
+        const V rms = hasWindow ? sqrtOf (load (s.windowSum + i) / windowLength) : splat (0.0);
+        const V rmsOffset = rms + densityOffset;
+        const V peakOffset = peak + densityOffset;
+        const V density = rmsOffset / peakOffset;
+
+        // The low band's release equals the mid band's unless the low band is dense.
+        const V midReleaseArg = timeConstantLog / (sampleRate * (density * 98.4 + 1.6) * 0.001);
+        const V sideReleaseArg = timeConstantLog / (sampleRate * (density * 348.4 + 1.6) * 0.001);
+        const V midRelease = fastExp (midReleaseArg);
+        store (s.releaseCoef[0] + i, rmsOffset > peakOffset ? splat (denseLowReleaseCoef) : midRelease);
+        store (s.releaseCoef[1] + i, midRelease);
+        store (s.releaseCoef[2] + i, fastExp (sideReleaseArg));
+
+        // Both low inputs share the linked (deepest) reduction, which is the one of the louder
+        // input: the reduction only grows with level.
+        const V midMagnitude = absOf (mid);
+        const V sideMagnitude = absOf (side);
+        const V lowLevel = peak < flushThreshold ? splat (silenceLevelDb) : fastLog (peak) * decibelsPerNeper;
+        const V midLevel = midMagnitude < flushThreshold ? splat (silenceLevelDb) : fastLog (midMagnitude) * decibelsPerNeper;
+        const V sideLevel = sideMagnitude < flushThreshold ? splat (silenceLevelDb) : fastLog (sideMagnitude) * decibelsPerNeper;
+
+        const V lowKneeDb = (1.0 - load (s.bass + i)) * 22.0;
+        const V sideThresholdDb = load (s.wide + i) * 5.0 + -12.5;
+
+        store (s.bandDb[0] + i, reductionDb (lowLevel, 0.0, lowKneeDb));
+        store (s.bandDb[1] + i, reductionDb (midLevel, 0.0, kneeHalfWidthDb));
+        store (s.bandDb[2] + i, reductionDb (sideLevel, sideThresholdDb, kneeHalfWidthDb));
+
+        const auto inRange = (absOf (midReleaseArg) <= fastExpLimit) & (absOf (sideReleaseArg) <= fastExpLimit)
+                           & (peak <= largestFinite) & (midMagnitude <= largestFinite) & (sideMagnitude <= largestFinite);
+        markOutOfRange (s.needsLibm + i, inRange);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (s.needsLibm[i] == 0)
+            continue;
+
+        const double rms = hasWindow ? std::sqrt (s.windowSum[i] / windowLength) : 0.0;
+        const double rmsOffset = rms + densityOffset;
+        const double peakOffset = s.lowPeak[i] + densityOffset;
+        const double density = rmsOffset / peakOffset;
+        const double midRelease = releaseCoefLibm (sampleRate, density * 98.4 + 1.6);
+        s.releaseCoef[0][i] = rmsOffset > peakOffset ? denseLowReleaseCoef : midRelease;
+        s.releaseCoef[1][i] = midRelease;
+        s.releaseCoef[2][i] = releaseCoefLibm (sampleRate, density * 348.4 + 1.6);
+
+        const double lowLevel = levelDbLibm (s.lowPeak[i]);
+        const double midLevel = levelDbLibm (s.mid[i]);
+        const double sideLevel = levelDbLibm (s.side[i]);
+        s.bandDb[0][i] = reductionDb (lowLevel, 0.0, (1.0 - s.bass[i]) * 22.0);
+        s.bandDb[1][i] = reductionDb (midLevel, 0.0, kneeHalfWidthDb);
+        s.bandDb[2][i] = reductionDb (sideLevel, s.wide[i] * 5.0 + -12.5, kneeHalfWidthDb);
+    }
+
+    double largest = 0.0;
+    for (int band = 0; band < 3; ++band)
+        for (int i = 0; i < n; ++i)
+        {
+            const double magnitude = magnitudeOf (s.bandDb[band][i]);
+            largest = magnitude > largest ? magnitude : largest;
+        }
+
+    s.largestReductionDb = largest;
+    s.lastSideReductionDb = s.bandDb[2][n - 1];
+}
+
+// --- Stage 4 (serial): envelopes ------------------------------------------------------------------
+
+void followEnvelopes (GlueKernelState& s, int n) noexcept
+{
+    const double attackCoef = s.attackCoef;
+
+    for (int band = 0; band < 3; ++band)
+    {
+        double envelope = s.envelopeDb[band];
+        double* const db = s.bandDb[band];
+        const double* const release = s.releaseCoef[band];
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double target = db[i];
+            const double coef = envelope > target ? attackCoef : release[i];
+            envelope = coef * (envelope - target) + target;
+            db[i] = envelope;
+        }
+
+        s.envelopeDb[band] = envelope;
+    }
+}
+
+// --- Stage 5: band gains, sum and output gain -----------------------------------------------------
+
+void mixOutputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames) noexcept
+{
+    const int n = c.numFrames;
+    alignas (64) double leftOut[GlueKernelState::maxChunkFrames];
+    alignas (64) double rightOut[GlueKernelState::maxChunkFrames];
+
+    for (int i = 0; i < paddedFrames; i += lanes)
+    {
+        const V lowArg = load (s.bandDb[0] + i) / 20.0 * ln10;
+        const V midArg = load (s.bandDb[1] + i) / 20.0 * ln10;
+        const V sideArg = load (s.bandDb[2] + i) / 20.0 * ln10;
+
+        const V lowGain = fastExp (lowArg);
+        const V lowOutL = lowGain * load (s.lowLeft + i);
+        const V lowOutR = lowGain * load (s.lowRight + i);
+        const V midOut = fastExp (midArg) * load (s.mid + i);
+        const V sideOut = fastExp (sideArg) * load (s.side + i);
+
+        const V gain = load (s.outputGain + i);
+        const V left = (sideOut + midOut + lowOutL) * gain;
+        const V right = (midOut - sideOut + lowOutR) * gain;
+
+        store (leftOut + i, absOf (left) < flushThreshold ? splat (0.0) : left);
+        store (rightOut + i, absOf (right) < flushThreshold ? splat (0.0) : right);
+
+        const auto inRange = (absOf (lowArg) <= fastExpLimit) & (absOf (midArg) <= fastExpLimit) & (absOf (sideArg) <= fastExpLimit);
+        markOutOfRange (s.needsLibm + i, inRange);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (s.needsLibm[i] == 0)
+            continue;
+
+        const double lowGain = gainFromDb (s.bandDb[0][i]);
+        const double midOut = gainFromDb (s.bandDb[1][i]) * s.mid[i];
+        const double sideOut = gainFromDb (s.bandDb[2][i]) * s.side[i];
+        const double left = (sideOut + midOut + lowGain * s.lowLeft[i]) * s.outputGain[i];
+        const double right = (midOut - sideOut + lowGain * s.lowRight[i]) * s.outputGain[i];
+        leftOut[i] = magnitudeOf (left) < flushThreshold ? 0.0 : left;
+        rightOut[i] = magnitudeOf (right) < flushThreshold ? 0.0 : right;
+    }
+
+    // Only now are the caller's buffers written, which may be the input buffers.
+    std::memcpy (c.outL, leftOut, sizeof (double) * (size_t) n);
+
+    if (! c.mono)
+        std::memcpy (c.outR, rightOut, sizeof (double) * (size_t) n);
+}
+} // namespace
+
+void processChunk (GlueKernelState& s, const GlueKernelChunk& c)
+{
+    const int n = c.numFrames;
+
+    if (n <= 0)
+        return;
+
+    const int paddedFrames = (n + lanes - 1) / lanes * lanes;
+
+    computeKnobGains (s, c, paddedFrames);
+    driveInputs (s, c, paddedFrames);
+    splitAndMeasure (s, n, paddedFrames);
+    computeTargets (s, n, paddedFrames);
+    followEnvelopes (s, n);
+    mixOutputs (s, c, paddedFrames);
+}
+} // namespace GLUE_KERNEL_NAMESPACE

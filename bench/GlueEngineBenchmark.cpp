@@ -104,7 +104,7 @@ Variant perSampleEngine (const Settings& s)
 
 // The engine's block processing with one knob value per frame, as the processor hands them over;
 // `automated` moves all five knobs at every frame (the worst case for the engine's caches).
-template <bool automated>
+template <bool automated, GlueEngine::Kernel kernel>
 Variant blockEngine (const Settings& s)
 {
     struct Buffers
@@ -115,6 +115,7 @@ Variant blockEngine (const Settings& s)
     };
 
     auto b = std::make_shared<Buffers>();
+    b->engine.useKernel (kernel);
     b->engine.reset();
 
     const double values[5] = { s.trim, s.amount, s.wide, s.bass, s.out };
@@ -187,8 +188,9 @@ const std::vector<NamedVariant>& variants()
     static const std::vector<NamedVariant> all {
         { "literal engine", perSampleEngine<ReferenceGlueEngine> },
         { "engine, per sample", perSampleEngine<GlueEngine> },
-        { "engine", blockEngine<false> },
-        { "engine, knobs moving", blockEngine<true> },
+        { "engine", blockEngine<false, GlueEngine::Kernel::avx2> },
+        { "engine, baseline build", blockEngine<false, GlueEngine::Kernel::baseline> },
+        { "engine, knobs moving", blockEngine<true, GlueEngine::Kernel::avx2> },
         { "processBlock float", processorPath<float> },
         { "processBlock double", processorPath<double> },
     };
@@ -312,6 +314,8 @@ int probe (const char* name, int blocks)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
+    std::printf ("fastest glue kernel on this machine: %s\n",
+                 GlueEngine::fastestKernel() == GlueEngine::Kernel::avx2 ? "AVX2" : "baseline (no AVX2: the AVX2 rows run the baseline)");
 
     if (argc == 4 && std::strcmp (argv[1], "--probe") == 0)
         return probe (argv[2], std::atoi (argv[3]));

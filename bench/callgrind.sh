@@ -16,7 +16,9 @@ fi
 
 if [ "$#" -eq 0 ]; then
     set -- "literal engine/default" "literal engine/extreme" \
-           "engine, per sample/default" "engine, per sample/extreme" \
+           "engine/default" "engine/extreme" \
+           "engine, baseline build/default" "engine, baseline build/extreme" \
+           "engine, knobs moving/default" \
            "processBlock float/default" "processBlock float/extreme" \
            "processBlock double/default" "processBlock double/extreme"
 fi

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Times Palvero's LV2 build beside LV2 compressors packaged by Debian, in one run of a small
+# block-based LV2 host of our own (bench/lv2/Lv2TimingHost.cpp): every plug-in at its default
+# settings, the same 48 kHz stereo music mix in 512-frame blocks, the processing thread's CPU time
+# in run(). Prints ns per stereo frame and the ratio to Palvero. Run by hand, not in CI:
+#   bench/compare-lv2.sh [BUILD_DIR] [--seconds S] [--rounds N]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="build"
+if [ "$#" -gt 0 ] && [ "${1#--}" = "$1" ]; then build="$1"; shift; fi
+
+packages=(g++ pkg-config liblilv-dev lv2-dev lilv-utils x42-plugins zam-plugins lsp-plugins-lv2 calf-plugins)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target Palvero_LV2 -j2 >/dev/null
+
+bundles="$(cd "$build" && pwd)/Palvero_artefacts/Release/LV2"
+ours="$(LV2_PATH="$bundles" lv2ls | head -n 1)"
+[ -n "$ours" ] || { echo "no LV2 plug-in found in $bundles" >&2; exit 1; }
+
+host="$build/bench/lv2-timing-host"
+mkdir -p "$(dirname "$host")"
+g++ -std=c++17 -O2 -Wall -Wextra -I. bench/lv2/Lv2TimingHost.cpp tests/oracle/TestProgramme.cpp \
+    $(pkg-config --cflags --libs lilv-0) -o "$host"
+
+others=(
+    "http://gareus.org/oss/lv2/darc#stereo"            # x42 Dynamic Compressor, single band
+    "http://calf.sourceforge.net/plugins/Compressor"   # Calf Compressor, single band
+    "http://lsp-plug.in/plugins/lv2/compressor_stereo" # LSP Compressor Stereo, single band
+    "urn:zamaudio:ZaMultiCompX2"                       # ZaMultiCompX2, three bands
+    "http://lsp-plug.in/plugins/lv2/mb_compressor_stereo" # LSP Multiband Compressor Stereo
+)
+
+LV2_PATH="$bundles:${LV2_PATH:-$HOME/.lv2:/usr/local/lib/lv2:/usr/lib/lv2}" "$host" "$@" "$ours" "${others[@]}"

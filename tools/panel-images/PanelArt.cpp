@@ -34,7 +34,7 @@ constexpr float lampCentreY = 92.0f;
 
 constexpr float rightColumnX = 656.0f;
 constexpr float connectorCentreY = 146.0f;
-constexpr float jackCentreY = 197.0f;
+constexpr float jackCentreY = 192.0f;
 
 //==============================================================================
 // Seven-segment digit in the coordinates of one 46 x 71 glyph frame: an upright digit
@@ -592,7 +592,7 @@ void PanelArt::drawRightColumn (juce::Image& image) const
     }
 
     // Headphone socket: chrome nut and threaded barrel around a black hole.
-    shade (image, juce::Rectangle<int> (640, 181, 32, 32), 4, [] (float x, float y) -> Rgba
+    shade (image, juce::Rectangle<int> (640, 176, 32, 32), 4, [] (float x, float y) -> Rgba
     {
         const float dx = x - rightColumnX, dy = y - jackCentreY;
         const float r = std::sqrt (dx * dx + dy * dy);
@@ -667,7 +667,7 @@ void PanelArt::drawLabels (juce::Image& image) const
         drawLabel (g, labelFont, names[i], (float) knobX[i] + knobSize * 0.5f, 233.0f, ink);
 
     const auto smallFont = fontWithCapHeight (sansCondensedBold, 8.0f).withExtraKerningFactor (0.08f);
-    drawLabel (g, smallFont, "PHONES", rightColumnX, 233.0f, ink);
+    drawLabel (g, smallFont, "PHONES", rightColumnX, 219.0f, ink);
     drawLabel (g, smallFont, "GR", lampCentreX, 120.0f, ink);
     drawLabel (g, smallFont, "EXT", rightColumnX, 170.0f, ink);
 
@@ -867,8 +867,8 @@ juce::Image PanelArt::glass() const
 
         const float across = 1.0f - 0.25f * x / (float) w;
         // A clear streak of reflected light near the top, then a soft grey band low down.
-        const float streak = smoothStep (2.0f, 4.0f, y) * (1.0f - smoothStep (9.0f, 14.0f, y)) * 0.15f;
-        const float sheen = (1.0f - smoothStep (2.0f, 30.0f, y)) * 0.06f;
+        const float streak = smoothStep (2.0f, 4.0f, y) * (1.0f - smoothStep (6.0f, 14.0f, y)) * 0.10f;
+        const float sheen = (1.0f - smoothStep (2.0f, 26.0f, y)) * 0.045f;
         const float lowBand = smoothStep (38.0f, 48.0f, y) * (1.0f - smoothStep (62.0f, 70.0f, y)) * 0.07f;
 
         return Rgba::grey (1.0f, (streak + sheen) * across).over (Rgba::of (juce::Colour (176, 178, 184), lowBand * across));
@@ -995,7 +995,7 @@ juce::Image PanelArt::knob() const
                         - 0.05f * (r / faceRadius) * (r / faceRadius);
 
                 if (r > faceRadius - 0.9f)
-                    level = level * 0.55f;
+                    level = level * 0.68f;
             }
             else
             {
@@ -1004,7 +1004,7 @@ juce::Image PanelArt::knob() const
                 const float across = (r - faceRadius) / (29.0f - faceRadius);
                 level *= 0.78f + 0.32f * std::sin (juce::jmin (1.0f, across * 1.3f) * juce::MathConstants<float>::pi);
                 if (r < faceRadius + 1.0f)
-                    level = juce::jmax (level, 0.92f - 0.25f * dy / r);
+                    level = juce::jmax (level, 0.84f - 0.22f * dy / r);
                 if (r > 28.2f)
                     level *= 0.6f;
             }

@@ -1,7 +1,9 @@
 #include "editor/PalveroAudioProcessorEditor.h"
 
 #include "BinaryData.h"
+#include "editor/DefaultBrowser.h"
 #include "editor/DisplayLanguage.h"
+#include "editor/UserInterfaceTypeface.h"
 
 #include <cmath>
 #include <cstdio>
@@ -57,12 +59,10 @@ PalveroAudioProcessorEditor::PalveroAudioProcessorEditor (PalveroAudioProcessor&
 {
     // The dialogs and anything else drawn with the framework's default look use a typeface that
     // covers the user's script. This is process-wide and outlives the editor.
-    const auto language = DisplayLanguage::get();
+    const auto typeface = UserInterfaceTypeface::chooseFor (DisplayLanguage::get());
 
-    if (language.startsWith ("zh"))
-        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName ("Microsoft YaHei UI");
-    else if (language.startsWith ("ja"))
-        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName ("Meiryo UI");
+    if (typeface.isNotEmpty())
+        juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (typeface);
 
     bindParameters();
 
@@ -442,24 +442,135 @@ void PalveroAudioProcessorEditor::drawGlyph (juce::Graphics& g, int x, char c)
 }
 
 //==============================================================================
+namespace
+{
+// What the About box and the update prompt say, in one language.
+struct DialogTexts
+{
+    juce::String aboutTitle, aboutText;
+    juce::String updateTitle, updateMessage, openPageButton, laterButton;
+};
+
+constexpr const char* productName = "Palvero";
+constexpr const char* productVersion = "1.0.1";
+
+// The parties credited in the About box, in the order of its credit labels, and its last line.
+constexpr std::array<const char*, 4> creditNames { "Ren Ishikawa", "Lea Marchetti", "KORVEN-SONA", "KORVEN-SONA" };
+constexpr const char* rightsLine = "Copyright (C) KORVEN-SONA. All rights reserved.";
+
+constexpr int openPageResult = 1;
+constexpr int laterResult = 2;
+constexpr int okResult = 1;
+
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
+
+// The version, an empty line, one line per credit, an empty line and the rights line.
+juce::String aboutTextWith (const std::array<const char*, 4>& creditLabels)
+{
+    juce::String text;
+    text << "Version:" << productVersion << "\n"
+         << "\n";
+
+    for (size_t i = 0; i < creditLabels.size(); ++i)
+        text << utf8 (creditLabels[i]) << creditNames[i] << "\n";
+
+    text << "\n"
+         << rightsLine;
+    return text;
+}
+
+// Japanese when the language tag starts with "ja" (exactly so: "JA-JP" is not Japanese);
+// English otherwise, also when the language is unknown.
+DialogTexts dialogTextsFor (const juce::String& language)
+{
+    if (language.startsWith ("ja"))
+        return { juce::String (productName) + utf8 ("について"),
+                 aboutTextWith ({ "サウンドデザイン : ", "UIデザイン : ", "開発 : ", "販売 : " }),
+                 utf8 ("新しいバージョンの") + productName + utf8 ("がリリースされています"),
+                 utf8 ("Webサイトから新しいバージョンを入手しますか？ "),
+                 utf8 ("はい"),
+                 utf8 ("いいえ") };
+
+    return { "About " + juce::String (productName),
+             aboutTextWith ({ "Sound design : ", "UI Design : ", "Development : ", "Distribute : " }),
+             "New " + juce::String (productName) + " is released",
+             "Do you want to get the new version ? ",
+             "Yes, open the webpage",
+             "No, check later" };
+}
+
+// The maker's home page, where a newer version can be had.
+juce::URL makerHomePage()
+{
+    return juce::URL ("https://" PALVERO_COMPANY_DOMAIN "/");
+}
+} // namespace
+
 void PalveroAudioProcessorEditor::showAboutOrUpdatePrompt()
 {
-    // For now the About box alone, in English. Still to come here: the update prompt shown
-    // while a newer version is known, the credits, and the Japanese texts.
-    aboutWindow = std::make_unique<juce::AlertWindow> ("About Palvero", juce::String(), juce::MessageBoxIconType::NoIcon,
-                                                       nullptr);
-    aboutWindow->addButton ("  OK  ", 1);
-    aboutWindow->setMessage ("Version:1.0.1");
+    // The language is read on every click, so a change of the system's language shows at once.
+    const auto texts = dialogTextsFor (DisplayLanguage::get());
 
+    if (! audioProcessor.updateAvailable.load())
+    {
+        showAboutBox (texts.aboutTitle, texts.aboutText);
+        return;
+    }
+
+    updateWindow = std::make_unique<juce::AlertWindow> (texts.updateTitle, texts.updateMessage,
+                                                        juce::MessageBoxIconType::WarningIcon, nullptr);
+    updateWindow->addButton (texts.openPageButton, openPageResult);
+    updateWindow->addButton (texts.laterButton, laterResult);
+
+    // The host can close the panel while the prompt is open. The prompt is destroyed with the
+    // editor, and the framework still reports the end of its modal state afterwards: then both
+    // pointers are null and nothing follows. The same holds for a prompt replaced by a newer one.
+    juce::Component::SafePointer<PalveroAudioProcessorEditor> editor (this);
+    juce::Component::SafePointer<juce::AlertWindow> prompt (updateWindow.get());
+
+    auto onPromptEnded = [editor, prompt, aboutTitle = texts.aboutTitle, aboutText = texts.aboutText] (int result)
+    {
+        if (editor == nullptr || prompt == nullptr)
+            return;
+
+        prompt->exitModalState (result);
+        prompt->setVisible (false);
+
+        if (result == openPageResult)
+        {
+            DefaultBrowser::open (makerHomePage());
+            return;
+        }
+
+        // Declined, or closed some other way: the user still gets the About box they asked for.
+        editor->showAboutBox (aboutTitle, aboutText);
+    };
+
+    updateWindow->enterModalState (true, juce::ModalCallbackFunction::create (std::move (onPromptEnded)), false);
+    updateWindow->grabKeyboardFocus();
+}
+
+void PalveroAudioProcessorEditor::showAboutBox (const juce::String& title, const juce::String& text)
+{
+    aboutWindow = std::make_unique<juce::AlertWindow> (title, juce::String(), juce::MessageBoxIconType::NoIcon, nullptr);
+    aboutWindow->addButton ("  OK  ", okResult);
+    aboutWindow->setMessage (text);
+
+    // Touches only the box itself, which may have gone with the editor by the time this runs.
     juce::Component::SafePointer<juce::AlertWindow> about (aboutWindow.get());
-    aboutWindow->enterModalState (true, juce::ModalCallbackFunction::create ([about] (int result)
-                                                                             {
-                                                                                 if (about != nullptr)
-                                                                                 {
-                                                                                     about->exitModalState (result);
-                                                                                     about->setVisible (false);
-                                                                                 }
-                                                                             }),
+
+    aboutWindow->enterModalState (true,
+                                  juce::ModalCallbackFunction::create ([about] (int result)
+                                                                       {
+                                                                           if (about != nullptr)
+                                                                           {
+                                                                               about->exitModalState (result);
+                                                                               about->setVisible (false);
+                                                                           }
+                                                                       }),
                                   false);
     aboutWindow->grabKeyboardFocus();
 }

@@ -90,5 +90,8 @@ private:
     void setUpEnableButton (const juce::String& name);
     void readDisplayValues();
 
+    // Replaces the About box with a new one showing title and text, modal until dismissed.
+    void showAboutBox (const juce::String& title, const juce::String& text);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PalveroAudioProcessorEditor)
 };

@@ -15,6 +15,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     # GUI tests and screenshots: a virtual display and fonts (Latin and Japanese)
     xvfb xauth fonts-dejavu-core fonts-noto-cjk
+    # a Japanese face in a single-face file, which the framework's Linux font reader can load
+    fonts-ipafont-gothic
 )
 
 SUDO=""

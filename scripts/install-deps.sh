@@ -17,6 +17,9 @@ packages=(
     xvfb xauth fonts-dejavu-core fonts-noto-cjk
     # a Japanese face in a single-face file, which the framework's Linux font reader can load
     fonts-ipafont-gothic
+    # the front-panel image tool draws its labels with DejaVu Sans Condensed; the panel tests
+    # talk to the virtual display through Xlib
+    fonts-dejavu-extra libx11-dev
 )
 
 SUDO=""

@@ -97,6 +97,16 @@ public:
 };
 
 const juce::StringArray controlNames { "Enable", "Trim", "Amount", "Wide", "Bass", "Out" };
+
+// The framework's default sans-serif font (built from options since JUCE 8).
+juce::Font defaultSansSerif (float height)
+{
+   #if JUCE_MAJOR_VERSION >= 8
+    return juce::Font (juce::FontOptions (height));
+   #else
+    return juce::Font (height);
+   #endif
+}
 } // namespace
 
 TEST (PanelBinding, EveryParameterItDoesNotKnowGetsOneParamErrorBox)
@@ -187,7 +197,7 @@ TEST (PanelBinding, AControlWhoseParameterCannotBeFoundByNameSendsNothing)
 TEST (PanelBinding, DefaultFontFollowsTheDisplayLanguageAndAlwaysDrawsText)
 {
     auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
-    auto defaultTypefaceName = [&look] { return look.getTypefaceForFont (juce::Font()).get()->getName(); };
+    auto defaultTypefaceName = [&look] { return look.getTypefaceForFont (defaultSansSerif (14.0f)).get()->getName(); };
     const auto systemDefault = defaultTypefaceName();
 
     // How much of a line of text the default look draws.
@@ -197,7 +207,7 @@ TEST (PanelBinding, DefaultFontFollowsTheDisplayLanguageAndAlwaysDrawsText)
         {
             juce::Graphics g (image);
             g.setColour (juce::Colours::white);
-            g.setFont (juce::Font (20.0f));
+            g.setFont (defaultSansSerif (20.0f));
             g.drawText ("Version:1.0.1", 0, 0, 200, 40, juce::Justification::centredLeft);
         }
         int ink = 0;

@@ -436,6 +436,15 @@ TEST (PanelImages, PanelShowsItsLabelsUnderTheKnobsAndDarkWellsBehindThem)
         EXPECT_LT (panel.getPixelAt (cx, 186 - 31).getBrightness() + 0.05f, panel.getPixelAt (cx + 36, 186 - 31).getBrightness());
     }
 
+    // The product logo sits inside the logo button's click area, clear of the grille.
+    int logoInk = 0;
+    for (int y = 11; y < 69; ++y)
+        for (int x = 471; x < 684; ++x)
+            logoInk += panel.getPixelAt (x, y).getBrightness() > 0.8f ? 1 : 0;
+    EXPECT_GT (logoInk, 400);
+    for (int y = 8; y < 68; ++y)
+        EXPECT_LT (panel.getPixelAt (467, y).getBrightness(), 0.4f);
+
     // The read-out window is black except for the unlit segments.
     for (int x = 12; x < 612; x += 7)
         EXPECT_LT (panel.getPixelAt (x, 77).getBrightness(), 0.05f);

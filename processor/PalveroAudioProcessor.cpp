@@ -12,6 +12,9 @@ namespace
 {
 constexpr const char* stateTag = "MYPLUGINSETTINGS";
 
+// First four bytes of the framework's binary XML block ("VC2!" little-endian).
+constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
 // The framework's (ID, name, min, max, default) constructor gives a 0.01 step, which also fixes
 // the two-decimal text hosts show; the range is then narrowed to a 0.001 grid for finer automation.
 juce::AudioParameterFloat* makeUnitParameter (const char* parameterId, const char* name, float defaultValue)
@@ -19,6 +22,99 @@ juce::AudioParameterFloat* makeUnitParameter (const char* parameterId, const cha
     auto* parameter = new juce::AudioParameterFloat (juce::ParameterID { parameterId, 0 }, name, 0.0f, 1.0f, defaultValue);
     parameter->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f, false);
     return parameter;
+}
+
+// Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF), up to the first zero byte,
+// which ends the text for the XML reader.
+bool isWellFormedUtf8 (const unsigned char* text, size_t numBytes)
+{
+    size_t i = 0;
+
+    while (i < numBytes && text[i] != 0)
+    {
+        const unsigned char lead = text[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t continuationBytes = 0;
+        unsigned char secondLow = 0x80, secondHigh = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)       continuationBytes = 1;
+        else if (lead == 0xe0)                  { continuationBytes = 2; secondLow = 0xa0; }
+        else if (lead == 0xed)                  { continuationBytes = 2; secondHigh = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef)  continuationBytes = 2;
+        else if (lead == 0xf0)                  { continuationBytes = 3; secondLow = 0x90; }
+        else if (lead == 0xf4)                  { continuationBytes = 3; secondHigh = 0x8f; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  continuationBytes = 3;
+        else                                    return false;
+
+        if (numBytes - i <= continuationBytes)
+            return false;
+
+        for (size_t k = 1; k <= continuationBytes; ++k)
+        {
+            const unsigned char byte = text[i + k];
+            const unsigned char low = k == 1 ? secondLow : 0x80;
+            const unsigned char high = k == 1 ? secondHigh : 0xbf;
+
+            if (byte < low || byte > high)
+                return false;
+        }
+
+        i += continuationBytes + 1;
+    }
+
+    return true;
+}
+
+// The settings element of a saved block: the framework's binary XML block (more than 8 bytes, the
+// magic, a positive length field, the text cut to the bytes present), read here instead of with
+// getXmlFromBinary because its XML reader cannot be trusted with damaged or hostile text, and a
+// host hands us whatever its session file holds:
+//  - it moves through text by the length each UTF-8 lead byte announces without checking the bytes
+//    it passes, and steps one character past the end of text that stops inside a character
+//    reference ("&#x41" as the last bytes): both read past the end of the buffer. Text that is not
+//    well-formed UTF-8 is no XML document and is refused; the rest gets spare zero bytes behind it.
+//  - inside an element, a processing instruction followed by text sends it round in an endless
+//    loop, and nesting recurses without limit. Only the element's tag and attributes are read, so
+//    the reader never enters what the element holds; children are ignored in any case.
+//  - a document type declaration's entities expand recursively. Saved settings never carry one, so
+//    text that holds one is refused.
+std::unique_ptr<juce::XmlElement> readSettingsElement (const void* data, int sizeInBytes)
+{
+    constexpr size_t spareZeroBytes = 8;
+
+    if (data == nullptr || sizeInBytes <= 8)
+        return nullptr;
+
+    const auto* bytes = static_cast<const unsigned char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
+        return nullptr;
+
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (textLength <= 0)
+        return nullptr;
+
+    const auto numTextBytes = (size_t) juce::jmin (sizeInBytes - 8, textLength);
+
+    if (! isWellFormedUtf8 (bytes + 8, numTextBytes))
+        return nullptr;
+
+    juce::MemoryBlock buffer (numTextBytes + spareZeroBytes, true);
+    buffer.copyFrom (bytes + 8, 0, numTextBytes);
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (buffer.getData()), (int) buffer.getSize());
+
+    if (text.contains ("<!DOCTYPE"))
+        return nullptr;
+
+    return juce::XmlDocument (text).getDocumentElement (true);
 }
 } // namespace
 
@@ -231,7 +327,7 @@ void PalveroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PalveroAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto settings = getXmlFromBinary (data, sizeInBytes);
+    const auto settings = readSettingsElement (data, sizeInBytes);
 
     if (settings == nullptr || ! settings->hasTagName (stateTag))
         return;

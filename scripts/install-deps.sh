@@ -13,6 +13,9 @@ packages=(
     mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64
     # tests, benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # fuzzing and sanitizer builds: clang with libFuzzer and the sanitizer runtimes, and the
+    # symbolizer that turns sanitizer reports into file:line
+    clang libclang-rt-14-dev llvm
     # GUI tests and screenshots: a virtual display and fonts (Latin and Japanese)
     xvfb xauth fonts-dejavu-core fonts-noto-cjk
     # a Japanese face in a single-face file, which the framework's Linux font reader can load

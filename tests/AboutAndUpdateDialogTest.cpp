@@ -185,6 +185,11 @@ class AboutAndUpdateDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The instance's own update query (which asks nobody in tests) writes the flag once when
+        // it ends; after that the tests set it as the update check would.
+        if (processor.updateThread.joinable())
+            processor.updateThread.join();
+
         onMessageThread ([this]
         {
             ASSERT_NE (nullptr, juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())

@@ -275,7 +275,8 @@ public:
 
         for (const auto* settings : { &defaultSettings, &extremeSettings })
         {
-            const double literal = medians[std::string ("literal engine/") + settings->name];
+            const auto literalEntry = medians.find (std::string ("literal engine/") + settings->name);
+            const double literal = literalEntry != medians.end() ? literalEntry->second : 0.0;
 
             for (const auto& variant : variants())
             {
@@ -283,7 +284,10 @@ public:
                 if (medians.count (key) == 0)
                     continue;
                 const double ns = medians[key];
-                std::printf ("%-28s %-8s %12.1f %15.2fx\n", variant.name, settings->name, ns, literal > 0.0 ? literal / ns : 0.0);
+                if (literal > 0.0)
+                    std::printf ("%-28s %-8s %12.1f %15.2fx\n", variant.name, settings->name, ns, literal / ns);
+                else
+                    std::printf ("%-28s %-8s %12.1f\n", variant.name, settings->name, ns);
             }
         }
     }

@@ -145,16 +145,22 @@ inline V fastLog (V x) noexcept
     return e * ln2Hi + (f - (halfSquare - low));
 }
 
-// The compressors' static curve, as reduction: output level minus input level, in dB.
-template <typename Level, typename Threshold, typename Knee>
-inline Level reductionDb (Level x, Threshold thresholdDb, Knee kneeDb) noexcept
+// The compressors' static curve, as reduction: output level minus input level, in dB. The
+// divisions by the ratio and by four knee widths are multiplications by their reciprocals here
+// (quotients are the slowest vector operations); the curve is continuous at both knee edges, so
+// the last-place differences this makes stay last-place differences.
+template <typename Level, typename Threshold, typename Knee, typename Scale>
+inline Level reductionDb (Level x, Threshold thresholdDb, Knee kneeDb, Scale oneOverFourKnees) noexcept
 {
-    const Level aboveKnee = thresholdDb + (x - thresholdDb) / ratio;
+    constexpr double oneOverRatio = 1.0 / ratio;
+    const Level aboveKnee = thresholdDb + (x - thresholdDb) * oneOverRatio;
     const Level overKnee = x - thresholdDb + kneeDb;
-    const Level inKnee = x + (1.0 / ratio - 1.0) * overKnee * overKnee / (4.0 * kneeDb);
+    const Level inKnee = x + (oneOverRatio - 1.0) * overKnee * overKnee * oneOverFourKnees;
     const Level y = x <= thresholdDb - kneeDb ? x : (x > thresholdDb + kneeDb ? aboveKnee : inKnee);
     return y - x;
 }
+
+constexpr double oneOverFourMidSideKnees = 1.0 / (4.0 * kneeHalfWidthDb);
 
 inline double gainFromDb (double db) noexcept { return std::exp (db / 20.0 * ln10); }
 
@@ -361,9 +367,9 @@ void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
         const V lowKneeDb = (1.0 - load (s.bass + i)) * 22.0;
         const V sideThresholdDb = load (s.wide + i) * 5.0 + -12.5;
 
-        store (s.bandDb[0] + i, reductionDb (lowLevel, 0.0, lowKneeDb));
-        store (s.bandDb[1] + i, reductionDb (midLevel, 0.0, kneeHalfWidthDb));
-        store (s.bandDb[2] + i, reductionDb (sideLevel, sideThresholdDb, kneeHalfWidthDb));
+        store (s.bandDb[0] + i, reductionDb (lowLevel, 0.0, lowKneeDb, 1.0 / (4.0 * lowKneeDb)));
+        store (s.bandDb[1] + i, reductionDb (midLevel, 0.0, kneeHalfWidthDb, oneOverFourMidSideKnees));
+        store (s.bandDb[2] + i, reductionDb (sideLevel, sideThresholdDb, kneeHalfWidthDb, oneOverFourMidSideKnees));
 
         const auto inRange = (absOf (midReleaseArg) <= fastExpLimit) & (absOf (sideReleaseArg) <= fastExpLimit)
                            & (peak <= largestFinite) & (midMagnitude <= largestFinite) & (sideMagnitude <= largestFinite);
@@ -387,9 +393,10 @@ void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
         const double lowLevel = levelDbLibm (s.lowPeak[i]);
         const double midLevel = levelDbLibm (s.mid[i]);
         const double sideLevel = levelDbLibm (s.side[i]);
-        s.bandDb[0][i] = reductionDb (lowLevel, 0.0, (1.0 - s.bass[i]) * 22.0);
-        s.bandDb[1][i] = reductionDb (midLevel, 0.0, kneeHalfWidthDb);
-        s.bandDb[2][i] = reductionDb (sideLevel, s.wide[i] * 5.0 + -12.5, kneeHalfWidthDb);
+        const double lowKneeDb = (1.0 - s.bass[i]) * 22.0;
+        s.bandDb[0][i] = reductionDb (lowLevel, 0.0, lowKneeDb, 1.0 / (4.0 * lowKneeDb));
+        s.bandDb[1][i] = reductionDb (midLevel, 0.0, kneeHalfWidthDb, oneOverFourMidSideKnees);
+        s.bandDb[2][i] = reductionDb (sideLevel, s.wide[i] * 5.0 + -12.5, kneeHalfWidthDb, oneOverFourMidSideKnees);
     }
 
     double largest = 0.0;
@@ -408,24 +415,31 @@ void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
 
 void followEnvelopes (GlueKernelState& s, int n) noexcept
 {
+    // The three bands in one loop: each envelope waits on its own previous value, so the three
+    // chains of dependent operations overlap instead of running one after another.
     const double attackCoef = s.attackCoef;
+    double low = s.envelopeDb[0], mid = s.envelopeDb[1], side = s.envelopeDb[2];
+    double* const lowDb = s.bandDb[0];
+    double* const midDb = s.bandDb[1];
+    double* const sideDb = s.bandDb[2];
 
-    for (int band = 0; band < 3; ++band)
+    for (int i = 0; i < n; ++i)
     {
-        double envelope = s.envelopeDb[band];
-        double* const db = s.bandDb[band];
-        const double* const release = s.releaseCoef[band];
-
-        for (int i = 0; i < n; ++i)
-        {
-            const double target = db[i];
-            const double coef = envelope > target ? attackCoef : release[i];
-            envelope = coef * (envelope - target) + target;
-            db[i] = envelope;
-        }
-
-        s.envelopeDb[band] = envelope;
+        const double lowTarget = lowDb[i], midTarget = midDb[i], sideTarget = sideDb[i];
+        const double lowCoef = low > lowTarget ? attackCoef : s.releaseCoef[0][i];
+        const double midCoef = mid > midTarget ? attackCoef : s.releaseCoef[1][i];
+        const double sideCoef = side > sideTarget ? attackCoef : s.releaseCoef[2][i];
+        low = lowCoef * (low - lowTarget) + lowTarget;
+        mid = midCoef * (mid - midTarget) + midTarget;
+        side = sideCoef * (side - sideTarget) + sideTarget;
+        lowDb[i] = low;
+        midDb[i] = mid;
+        sideDb[i] = side;
     }
+
+    s.envelopeDb[0] = low;
+    s.envelopeDb[1] = mid;
+    s.envelopeDb[2] = side;
 }
 
 // --- Stage 5: band gains, sum and output gain -----------------------------------------------------

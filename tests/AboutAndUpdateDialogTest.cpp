@@ -586,8 +586,9 @@ TEST_F (AboutAndUpdateDialogs, ClosingThePanelWhileADialogIsOpenLeavesNothingToF
 
 //==============================================================================
 // The panel's power key and knobs use images only; the dialogs are the one place where the chosen
-// typeface must carry the user's script. Every character of the Japanese texts is drawn, in the
-// title's font and in the message's.
+// typeface must carry the user's script. Every character of the Japanese texts is drawn as itself,
+// in the title's font and in the message's: not left out (a face that is not installed draws
+// nothing at all) and not as the empty box a face shows for a character it lacks.
 TEST_F (AboutAndUpdateDialogs, EveryCharacterOfTheJapaneseTextsIsDrawn)
 {
     openPanel ("ja-JP");
@@ -596,6 +597,29 @@ TEST_F (AboutAndUpdateDialogs, EveryCharacterOfTheJapaneseTextsIsDrawn)
     {
         auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
         const juce::Font fonts[] = { look.getAlertWindowTitleFont(), look.getAlertWindowMessageFont() };
+
+        auto drawn = [] (const juce::Font& font, juce::juce_wchar character)
+        {
+            juce::Image image (juce::Image::ARGB, 64, 64, true);
+            juce::Graphics g (image);
+            g.setFont (font);
+            g.setColour (juce::Colours::black);
+            g.drawSingleLineText (juce::String::charToString (character), 8, 40);
+            return image;
+        };
+
+        auto identical = [] (const juce::Image& a, const juce::Image& b)
+        {
+            for (int y = 0; y < a.getHeight(); ++y)
+                for (int x = 0; x < a.getWidth(); ++x)
+                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                        return false;
+            return true;
+        };
+
+        // A private-use code point that no face has a glyph for.
+        constexpr juce::juce_wchar lackedCharacter = 0x10fffd;
+        const juce::Image nothing (juce::Image::ARGB, 64, 64, true);
 
         juce::String everything;
         for (const auto& text : { japanese.aboutTitle, japanese.aboutText, japanese.updateTitle, japanese.updateMessage,
@@ -614,20 +638,9 @@ TEST_F (AboutAndUpdateDialogs, EveryCharacterOfTheJapaneseTextsIsDrawn)
 
             for (const auto& font : fonts)
             {
-                juce::Image image (juce::Image::ARGB, 64, 64, true);
-                {
-                    juce::Graphics g (image);
-                    g.setFont (font);
-                    g.setColour (juce::Colours::black);
-                    g.drawSingleLineText (juce::String::charToString (character), 8, 40);
-                }
+                const auto image = drawn (font, character);
 
-                bool inked = false;
-                for (int y = 0; y < image.getHeight() && ! inked; ++y)
-                    for (int x = 0; x < image.getWidth() && ! inked; ++x)
-                        inked = image.getPixelAt (x, y).getAlpha() > 0;
-
-                if (! inked)
+                if (identical (image, nothing) || identical (image, drawn (font, lackedCharacter)))
                 {
                     notDrawn += character;
                     break;

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Fresh machine to tested Windows plug-ins. Installs what is missing (the Linux build packages and
+# MinGW-w64 + Wine), builds static libpng/libjpeg once into a cache folder, cross-compiles
+# Palvero.dll (VST 2) and Palvero.vst3 for Windows x64 with the Windows host check, and runs the
+# Windows tests: version resource, manifest, exports and imports of both DLLs, and both plug-ins
+# loaded under Wine, their output compared with the Linux plug-ins' output.
+#
+#   scripts/build-windows.sh
+#
+# Environment (all optional):
+#   WIN_BUILD_DIR      Windows build folder (default build-win)
+#   LINUX_BUILD_DIR    Linux build folder used for the reference output (default build; configured
+#                      and the host check with the Linux plug-ins built there if needed)
+#   PALVERO_MINGW_DEPS prefix of the static libpng/libjpeg (default ~/.cache/palvero/mingw-w64-deps)
+#   JOBS               parallel build jobs (default: number of cores)
+# The binaries land in $WIN_BUILD_DIR/palvero/Palvero_artefacts/Release/{VST,VST3}/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$(pwd)
+
+WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
+LINUX_BUILD_DIR=${LINUX_BUILD_DIR:-build}
+JOBS=${JOBS:-$(nproc)}
+export PALVERO_MINGW_DEPS=${PALVERO_MINGW_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/palvero/mingw-w64-deps}
+
+phase() { echo "[build-windows] $1 after ${SECONDS}s"; }
+
+scripts/install-deps.sh
+
+windows_packages=(
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64
+)
+missing=()
+for p in "${windows_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+phase "packages installed"
+
+scripts/build-mingw-deps.sh "$PALVERO_MINGW_DEPS"
+phase "static libpng/libjpeg ready"
+
+# The Linux plug-ins and host check give the reference output.
+if [ ! -f "$LINUX_BUILD_DIR/CMakeCache.txt" ]; then
+    cmake -S . -B "$LINUX_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build "$LINUX_BUILD_DIR" -j "$JOBS" --target palvero_host_check
+phase "Linux plug-ins and host check built"
+
+juce_config=$(ls /usr/lib/*/cmake/JUCE-*/JUCEConfig.cmake | head -n 1)
+cmake -S windows -B "$WIN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchains/mingw-w64-x86_64.cmake" \
+    -DJUCE_DIR="$(dirname "$juce_config")" \
+    -DPALVERO_MINGW_DEPS="$PALVERO_MINGW_DEPS" \
+    -DPALVERO_LINUX_BUILD_DIR="$(cd "$LINUX_BUILD_DIR" && pwd)"
+cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target Palvero_VST Palvero_VST3 palvero_host_check
+phase "Windows plug-ins and host check built"
+
+ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure
+phase "Windows tests passed"
+
+artefacts="$WIN_BUILD_DIR/palvero/Palvero_artefacts/Release"
+stat -c '%8s bytes  %n' "$artefacts/VST/Palvero.dll" "$artefacts/VST3/Palvero.vst3/Contents/x86_64-win/Palvero.vst3"

@@ -8,4 +8,4 @@ scripts/install-deps.sh
 # so the test run never waits for, or reaches, the real update server.
 scripts/build.sh -DPALVERO_UPDATE_URL=https://127.0.0.1:1
 cd build
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j 2 "$@"

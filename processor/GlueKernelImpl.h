@@ -10,12 +10,14 @@
 // of the standard library that a compiler might emit out of line (std::abs, numeric_limits):
 // the linker would keep one copy for the whole program, possibly the AVX2 one.
 //
-// Exactness: the serial parts (band-split filters, loudness window, envelopes) and everything that
-// decides a branch of the algorithm (flushes, the loudness ratio, the dense-low-band switch) use the
-// same operations in the same order as the per-frame description of the algorithm, so they are
-// bit-for-bit the same. The exponentials and logarithms come from the polynomial approximations
-// below (within about one unit in the last place of the correctly rounded result); where an
-// argument falls outside their range the frame is recomputed with the C library.
+// Exactness: the input trim and drive gains (from the C library, as in the per-frame form of the
+// algorithm), the band-split filters, the mid and side signals, the loudness window and everything
+// that decides a branch of the algorithm (flushes, the loudness ratio, the dense-low-band switch)
+// use the same operations in the same order as that per-frame form, so they are bit-for-bit the
+// same. Levels, release coefficients, band gains and the output gain come from the polynomial
+// approximations below (within one unit in the last place of the exact result) and so differ from
+// it only by rounding, which the envelopes carry on without amplifying; where an argument falls
+// outside the approximations' range the frame is recomputed with the C library.
 
 #include <cfloat>
 #include <cmath>

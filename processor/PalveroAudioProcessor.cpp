@@ -3,6 +3,7 @@
 #include "editor/PalveroAudioProcessorEditor.h"
 
 #include <cmath>
+#include <string>
 
 #if ! defined (PALVERO_UPDATE_URL) || ! defined (PALVERO_UPDATE_CHECK)
  #error "The build sets PALVERO_UPDATE_URL and PALVERO_UPDATE_CHECK for this file"
@@ -115,6 +116,49 @@ std::unique_ptr<juce::XmlElement> readSettingsElement (const void* data, int siz
         return nullptr;
 
     return juce::XmlDocument (text).getDocumentElement (true);
+}
+
+// An attribute read as a number by the framework's rule (getDoubleAttribute), or fallback when it
+// is missing. The framework's reader gathers an exponent's digits in an int, which more than nine
+// significant digits overflow: such a run is cut to nine nines first. Any exponent that long lies
+// far past what a double holds, so the reader still gives the infinity or zero it means.
+double numberAttribute (const juce::XmlElement& element, const juce::String& name, double fallback)
+{
+    constexpr size_t longestExponentDigits = 9;
+
+    if (! element.hasAttribute (name))
+        return fallback;
+
+    const auto text = element.getStringAttribute (name).toStdString();
+    std::string safe;
+    safe.reserve (text.size());
+
+    for (size_t i = 0; i < text.size();)
+    {
+        const char c = text[i++];
+        safe += c;
+
+        if (c != 'e' && c != 'E')
+            continue;
+
+        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+            safe += text[i++];
+
+        const auto digitsStart = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+
+        auto significantStart = digitsStart;
+        while (significantStart < i && text[significantStart] == '0')
+            ++significantStart;
+
+        if (i - significantStart > longestExponentDigits)
+            safe += std::string (longestExponentDigits, '9');
+        else
+            safe.append (text, digitsStart, i - digitsStart);
+    }
+
+    return juce::String (safe).getDoubleValue();
 }
 } // namespace
 
@@ -333,12 +377,12 @@ void PalveroAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     const bool enabled = enableParam->get();
-    *enableParam = settings->getDoubleAttribute ("dbEnable", enabled ? 1.0 : 0.0) != 0.0;
+    *enableParam = numberAttribute (*settings, "dbEnable", enabled ? 1.0 : 0.0) != 0.0;
 
     for (auto* parameter : { trimParam, amountParam, wideParam, bassParam, outParam })
     {
         const auto current = (double) parameter->get();
-        const auto restored = settings->getDoubleAttribute (parameter->getParameterID(), current);
+        const auto restored = numberAttribute (*settings, parameter->getParameterID(), current);
 
         // The number reader accepts "nan"; a value that is not a number cannot be clamped into
         // range, so it leaves the parameter as it is, like a missing attribute.

@@ -122,6 +122,16 @@ TEST (DamagedSavedState, TextCutOffInsideAnAttributeIsRefused)
     }
 }
 
+TEST (DamagedSavedState, NumbersWithEndlessExponentsReadAsInfinityOrZero)
+{
+    // The framework's number reader collects an exponent's digits in an int: past nine digits it
+    // overflows and turns a vanishing number into a huge one or back.
+    const auto block = blockAround (declaration + "<MYPLUGINSETTINGS dbEnable=\"1e-99999999999\" dbTrim=\"5e+00000000000000000003\" "
+                                                  "dbAmount=\"1e4294967297\" dbWide=\"0.5E-2147483649\" dbBass=\"1e99999999999\" "
+                                                  "dbOut=\"2e-0999999999\"/>");
+    EXPECT_EQ (restoreWithin (block), (Values { 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f }));
+}
+
 TEST (DamagedSavedState, NoDataAtAllChangesNothing)
 {
     PalveroAudioProcessor processor;

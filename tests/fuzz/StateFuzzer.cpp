@@ -158,11 +158,42 @@ std::unique_ptr<juce::XmlElement> acceptedSettings (const uint8_t* data, size_t 
     return settings;
 }
 
+// The framework's number reader overflows an int on an exponent of more than nine significant
+// digits; the processor cuts such runs short first. Those values are checked for range and grid
+// only, without asking the reader here.
+bool hasOverlongExponent (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    for (size_t i = 0; i < utf8.size(); ++i)
+    {
+        if (utf8[i] != 'e' && utf8[i] != 'E')
+            continue;
+
+        size_t j = i + 1;
+        if (j < utf8.size() && (utf8[j] == '+' || utf8[j] == '-'))
+            ++j;
+        while (j < utf8.size() && utf8[j] == '0')
+            ++j;
+
+        size_t digits = 0;
+        while (j + digits < utf8.size() && utf8[j + digits] >= '0' && utf8[j + digits] <= '9')
+            ++digits;
+
+        if (digits > 9)
+            return true;
+    }
+    return false;
+}
+
 void checkAcceptedValues (const juce::XmlElement& settings, const Values& before, const Values& after)
 {
     for (size_t i = 0; i < after.size(); ++i)
         if (! onGrid (after[i]))
             fail ("accepted block left a parameter off the 0..1 grid:", describe (after));
+
+    for (const auto* id : parameterIds)
+        if (hasOverlongExponent (settings.getStringAttribute (id)))
+            return;
 
     if (! settings.hasAttribute ("dbEnable"))
     {

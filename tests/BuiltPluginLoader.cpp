@@ -1,0 +1,78 @@
+#include "tests/BuiltPluginLoader.h"
+
+BuiltPluginLoader::BuiltPluginLoader (const juce::String& name)
+    : formatName (name)
+{
+    if (formatName == "VST3")
+    {
+        format = std::make_unique<juce::VST3PluginFormat>();
+        path = PALVERO_VST3_BUNDLE;
+    }
+    else if (formatName == "LV2")
+    {
+        format = std::make_unique<juce::LV2PluginFormat>();
+        path = PALVERO_LV2_BUNDLE;
+    }
+   #if defined (PALVERO_VST2_BINARY) && JUCE_PLUGINHOST_VST
+    else if (formatName == "VST")
+    {
+        format = std::make_unique<juce::VSTPluginFormat>();
+        path = PALVERO_VST2_BINARY;
+    }
+   #endif
+}
+
+juce::StringArray BuiltPluginLoader::formatsBuilt()
+{
+    juce::StringArray formats { "VST3", "LV2" };
+   #if defined (PALVERO_VST2_BINARY) && JUCE_PLUGINHOST_VST
+    formats.add ("VST");
+   #endif
+    return formats;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> BuiltPluginLoader::instantiate (double sampleRateHz, int blockSize, juce::String& error)
+{
+    if (format == nullptr || ! juce::File (path).exists())
+    {
+        error = "no " + formatName + " binary at " + path;
+        return nullptr;
+    }
+
+    if (description == nullptr)
+    {
+        // LV2 plug-ins are known by URI: scan the folder that holds the bundle.
+        juce::StringArray identifiers;
+        if (formatName == "LV2")
+            identifiers = format->searchPathsForPlugins (juce::FileSearchPath (juce::File (path).getParentDirectory().getFullPathName()), true, false);
+        else
+            identifiers.add (path);
+
+        for (const auto& identifier : identifiers)
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            format->findAllTypesForFile (found, identifier);
+
+            for (auto* candidate : found)
+                if (candidate->name == "Palvero")
+                    description = std::make_unique<juce::PluginDescription> (*candidate);
+        }
+
+        if (description == nullptr)
+        {
+            error = "no Palvero found in " + path;
+            return nullptr;
+        }
+    }
+
+    return format->createInstanceFromDescription (*description, sampleRateHz, blockSize, error);
+}
+
+juce::AudioProcessorParameter* BuiltPluginLoader::parameterNamed (juce::AudioProcessor& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    return nullptr;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// Finds and instantiates one of the Palvero binaries this build made (VST3 bundle, LV2 bundle,
+// VST 2 module) through the framework's own hosting, as a DAW would.
+class BuiltPluginLoader
+{
+public:
+    // "VST3", "LV2" or "VST" (the VST 2 module).
+    explicit BuiltPluginLoader (const juce::String& formatName);
+
+    // The formats built here, in that order.
+    static juce::StringArray formatsBuilt();
+
+    const juce::String& binaryPath() const { return path; }
+    bool isVst2() const { return formatName == "VST"; }
+
+    // Null (with a message in error) when the binary is missing or does not load.
+    std::unique_ptr<juce::AudioPluginInstance> instantiate (double sampleRateHz, int blockSize, juce::String& error);
+
+    // Parameters by name: the formats order them differently and add their own Bypass.
+    static juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& instance, const juce::String& name);
+
+private:
+    juce::String formatName, path;
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    std::unique_ptr<juce::PluginDescription> description;
+};

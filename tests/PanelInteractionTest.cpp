@@ -246,6 +246,11 @@ TEST_F (PanelInteraction, NotificationButtonAppearsWithAnUpdateAndOpensTheSameDi
     editor->timerCallback();
     auto* logo = editor->getComponentAt (500, 40);
 
+    // The instance's own update query writes the flag once when it ends: let it end first, so
+    // the flag set here stands.
+    if (processor.updateThread.joinable())
+        processor.updateThread.join();
+
     processor.updateAvailable = true;
     editor->timerCallback();
 

@@ -3,6 +3,7 @@
 #include "editor/PalveroAudioProcessorEditor.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #if ! defined (PALVERO_UPDATE_URL) || ! defined (PALVERO_UPDATE_CHECK)
@@ -116,6 +117,25 @@ std::unique_ptr<juce::XmlElement> readSettingsElement (const void* data, int siz
         return nullptr;
 
     return juce::XmlDocument (text).getDocumentElement (true);
+}
+
+// Samples beyond +60 dBFS come only from something broken upstream. They are held at that level
+// before the engine: its loudness window keeps a running sum of squared low-band peaks, and a
+// sample near the largest finite value leaves a rounding residue in that sum far larger than any
+// programme, which never leaves it again (the release would stay wrong until the next
+// prepareToPlay); the largest doubles also overflow the drive stage into not-a-number. Samples
+// that are not finite are left for the engine, which treats them as silence.
+constexpr double maxInputMagnitude = 1000.0;
+
+void limitInput (double* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double magnitude = std::abs (samples[i]);
+
+        if (magnitude > maxInputMagnitude && magnitude <= std::numeric_limits<double>::max())
+            samples[i] = std::copysign (maxInputMagnitude, samples[i]);
+    }
 }
 
 // An attribute read as a number by the framework's rule (getDoubleAttribute), or fallback when it
@@ -309,6 +329,10 @@ void PalveroAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juc
             bass[i] = (double) bassParam->get();
             out[i] = (double) outParam->get();
         }
+
+        limitInput (left + start, size);
+        if (! mono)
+            limitInput (right + start, size);
 
         engine->processBlock (left + start, right + start, left + start, right + start, size, sampleRate,
                               { trim, amount, wide, bass, out }, mono);

@@ -333,6 +333,10 @@ void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
     const double sampleRate = s.sampleRate;
     const double denseLowReleaseCoef = s.denseLowReleaseCoef;
 
+    // Largest reduction of any band in the chunk (padding frames are silent: no reduction).
+    V largest = splat (0.0);
+    const auto larger = [] (V a, V b) { return a > b ? a : b; };
+
     for (int i = 0; i < paddedFrames; i += lanes)
     {
         const V lowL = load (s.lowLeft + i);
@@ -369,20 +373,27 @@ void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
         const V lowKneeDb = (1.0 - load (s.bass + i)) * 22.0;
         const V sideThresholdDb = load (s.wide + i) * 5.0 + -12.5;
 
-        store (s.bandDb[0] + i, reductionDb (lowLevel, 0.0, lowKneeDb, 1.0 / (4.0 * lowKneeDb)));
-        store (s.bandDb[1] + i, reductionDb (midLevel, 0.0, kneeHalfWidthDb, oneOverFourMidSideKnees));
-        store (s.bandDb[2] + i, reductionDb (sideLevel, sideThresholdDb, kneeHalfWidthDb, oneOverFourMidSideKnees));
+        const V lowReduction = reductionDb (lowLevel, 0.0, lowKneeDb, 1.0 / (4.0 * lowKneeDb));
+        const V midReduction = reductionDb (midLevel, 0.0, kneeHalfWidthDb, oneOverFourMidSideKnees);
+        const V sideReduction = reductionDb (sideLevel, sideThresholdDb, kneeHalfWidthDb, oneOverFourMidSideKnees);
+        store (s.bandDb[0] + i, lowReduction);
+        store (s.bandDb[1] + i, midReduction);
+        store (s.bandDb[2] + i, sideReduction);
+        largest = larger (largest, larger (absOf (lowReduction), larger (absOf (midReduction), absOf (sideReduction))));
 
         const auto inRange = (absOf (midReleaseArg) <= fastExpLimit) & (absOf (sideReleaseArg) <= fastExpLimit)
                            & (peak <= largestFinite) & (midMagnitude <= largestFinite) & (sideMagnitude <= largestFinite);
         markOutOfRange (s.needsLibm + i, inRange);
     }
 
+    bool recomputed = false;
+
     for (int i = 0; i < n; ++i)
     {
         if (s.needsLibm[i] == 0)
             continue;
 
+        recomputed = true;
         const double rms = hasWindow ? std::sqrt (s.windowSum[i] / windowLength) : 0.0;
         const double rmsOffset = rms + densityOffset;
         const double peakOffset = s.lowPeak[i] + densityOffset;
@@ -401,15 +412,27 @@ void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
         s.bandDb[2][i] = reductionDb (sideLevel, s.wide[i] * 5.0 + -12.5, kneeHalfWidthDb, oneOverFourMidSideKnees);
     }
 
-    double largest = 0.0;
-    for (int band = 0; band < 3; ++band)
-        for (int i = 0; i < n; ++i)
-        {
-            const double magnitude = magnitudeOf (s.bandDb[band][i]);
-            largest = magnitude > largest ? magnitude : largest;
-        }
+    double largestReduction = 0.0;
 
-    s.largestReductionDb = largest;
+    if (recomputed)
+    {
+        // Some frames were recomputed: their fast values may have been anything.
+        for (int band = 0; band < 3; ++band)
+            for (int i = 0; i < n; ++i)
+            {
+                const double magnitude = magnitudeOf (s.bandDb[band][i]);
+                largestReduction = magnitude > largestReduction ? magnitude : largestReduction;
+            }
+    }
+    else
+    {
+        alignas (64) double lanesOfLargest[lanes];
+        store (lanesOfLargest, largest);
+        for (int lane = 0; lane < lanes; ++lane)
+            largestReduction = lanesOfLargest[lane] > largestReduction ? lanesOfLargest[lane] : largestReduction;
+    }
+
+    s.largestReductionDb = largestReduction;
     s.lastSideReductionDb = s.bandDb[2][n - 1];
 }
 

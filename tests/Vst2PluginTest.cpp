@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -283,6 +284,55 @@ TEST_F (Vst2Plugin, RefusesMidiAndHasNoTail)
 
     startProcessing (effect, false);
     EXPECT_EQ (dispatch (effect, opGetTailSize), 0);
+}
+
+// Hosts offer speaker arrangements before processing; only mono -> mono and stereo -> stereo are
+// taken, and the plug-in reports back what it took.
+TEST_F (Vst2Plugin, TakesOnlyMonoOrStereoSpeakerArrangementsOfEqualWidth)
+{
+    struct Arrangement
+    {
+        explicit Arrangement (int type, int numChannels)
+            : storage (offsetof (VstSpeakerArrangement, speakers) + (size_t) numChannels * sizeof (VstSpeakerProperties))
+        {
+            get()->type = type;
+            get()->numChannels = numChannels;
+        }
+
+        VstSpeakerArrangement* get() { return reinterpret_cast<VstSpeakerArrangement*> (storage.data()); }
+
+        std::vector<std::byte> storage;
+    };
+
+    struct Offer { int inType, inChannels, outType, outChannels; bool taken; };
+    const Offer offers[] = {
+        { kSpeakerArrMono, 1, kSpeakerArrMono, 1, true },
+        { kSpeakerArrMono, 1, kSpeakerArrStereo, 2, false },
+        { kSpeakerArrStereo, 2, kSpeakerArrMono, 1, false },
+        { kSpeakerArrUserDefined, 6, kSpeakerArrUserDefined, 6, false },
+        { kSpeakerArrStereo, 2, kSpeakerArrStereo, 2, true },
+    };
+
+    for (const auto& offer : offers)
+    {
+        SCOPED_TRACE (std::to_string (offer.inChannels) + " in, " + std::to_string (offer.outChannels) + " out");
+        Arrangement input (offer.inType, offer.inChannels), output (offer.outType, offer.outChannels);
+        const auto answer = dispatch (effect, effSetSpeakerArrangement, 0, (VstIntPtr) input.get(), output.get());
+        EXPECT_EQ (answer, offer.taken ? 1 : 0);
+
+        if (offer.taken)
+        {
+            VstSpeakerArrangement* reportedInput = nullptr;
+            VstSpeakerArrangement* reportedOutput = nullptr;
+            ASSERT_EQ (dispatch (effect, effGetSpeakerArrangement, 0, (VstIntPtr) &reportedInput, &reportedOutput), 1);
+            ASSERT_NE (reportedInput, nullptr);
+            ASSERT_NE (reportedOutput, nullptr);
+            EXPECT_EQ (reportedInput->type, offer.inType);
+            EXPECT_EQ (reportedInput->numChannels, offer.inChannels);
+            EXPECT_EQ (reportedOutput->type, offer.outType);
+            EXPECT_EQ (reportedOutput->numChannels, offer.outChannels);
+        }
+    }
 }
 
 TEST_F (Vst2Plugin, BankAndProgramChunksCarryTheSavedSettingsBlock)

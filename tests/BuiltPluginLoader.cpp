@@ -1,5 +1,7 @@
 #include "tests/BuiltPluginLoader.h"
 
+#include <functional>
+
 BuiltPluginLoader::BuiltPluginLoader (const juce::String& name)
     : formatName (name)
 {
@@ -31,7 +33,33 @@ juce::StringArray BuiltPluginLoader::formatsBuilt()
     return formats;
 }
 
-std::unique_ptr<juce::AudioPluginInstance> BuiltPluginLoader::instantiate (double sampleRateHz, int blockSize, juce::String& error)
+namespace
+{
+void runOnMessageThread (const std::function<void()>& fn)
+{
+    juce::MessageManager::getInstance()->callFunctionOnMessageThread (
+        [] (void* function) -> void*
+        {
+            (*static_cast<const std::function<void()>*> (function))();
+            return nullptr;
+        },
+        const_cast<std::function<void()>*> (&fn));
+}
+} // namespace
+
+void BuiltPluginLoader::DeleteOnMessageThread::operator() (juce::AudioPluginInstance* instance) const
+{
+    runOnMessageThread ([instance] { delete instance; });
+}
+
+BuiltPluginLoader::Instance BuiltPluginLoader::instantiate (double sampleRateHz, int blockSize, juce::String& error)
+{
+    Instance instance;
+    runOnMessageThread ([&] { instance.reset (instantiateHere (sampleRateHz, blockSize, error).release()); });
+    return instance;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> BuiltPluginLoader::instantiateHere (double sampleRateHz, int blockSize, juce::String& error)
 {
     if (format == nullptr || ! juce::File (path).exists())
     {

@@ -5,10 +5,18 @@
 #include <memory>
 
 // Finds and instantiates one of the Palvero binaries this build made (VST3 bundle, LV2 bundle,
-// VST 2 module) through the framework's own hosting, as a DAW would.
+// VST 2 module) through the framework's own hosting, as a DAW would: instances are made and
+// destroyed on the message thread, whichever thread asks.
 class BuiltPluginLoader
 {
 public:
+    struct DeleteOnMessageThread
+    {
+        void operator() (juce::AudioPluginInstance* instance) const;
+    };
+
+    using Instance = std::unique_ptr<juce::AudioPluginInstance, DeleteOnMessageThread>;
+
     // "VST3", "LV2" or "VST" (the VST 2 module).
     explicit BuiltPluginLoader (const juce::String& formatName);
 
@@ -17,14 +25,18 @@ public:
 
     const juce::String& binaryPath() const { return path; }
     bool isVst2() const { return formatName == "VST"; }
+    bool isVst3() const { return formatName == "VST3"; }
+    bool isLv2() const { return formatName == "LV2"; }
 
     // Null (with a message in error) when the binary is missing or does not load.
-    std::unique_ptr<juce::AudioPluginInstance> instantiate (double sampleRateHz, int blockSize, juce::String& error);
+    Instance instantiate (double sampleRateHz, int blockSize, juce::String& error);
 
     // Parameters by name: the formats order them differently and add their own Bypass.
     static juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& instance, const juce::String& name);
 
 private:
+    std::unique_ptr<juce::AudioPluginInstance> instantiateHere (double sampleRateHz, int blockSize, juce::String& error);
+
     juce::String formatName, path;
     std::unique_ptr<juce::AudioPluginFormat> format;
     std::unique_ptr<juce::PluginDescription> description;

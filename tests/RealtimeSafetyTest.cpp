@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/BuiltPluginLoader.h"
+#include "tests/HostMessageThread.h"
 
 #if PALVERO_REALTIME_PROBE
  #include "tests/realtime/RealtimeProbe.h"
@@ -185,9 +186,14 @@ bool isFinite (const juce::AudioBuffer<Sample>& buffer)
 template <typename Sample>
 AudioThreadReport runAudioThread (juce::AudioPluginInstance& plugin, const juce::String& pluginPath, bool automate)
 {
-    plugin.setProcessingPrecision (std::is_same_v<Sample, double> ? juce::AudioProcessor::doublePrecision
-                                                                  : juce::AudioProcessor::singlePrecision);
-    plugin.prepareToPlay (sampleRateHz, blockSize);
+    // Prepared on the message thread, as hosts do.
+    onMessageThread ([&]
+    {
+        plugin.releaseResources();
+        plugin.setProcessingPrecision (std::is_same_v<Sample, double> ? juce::AudioProcessor::doublePrecision
+                                                                      : juce::AudioProcessor::singlePrecision);
+        plugin.prepareToPlay (sampleRateHz, blockSize);
+    });
 
     juce::AudioBuffer<Sample> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -228,7 +234,7 @@ AudioThreadReport runAudioThread (juce::AudioPluginInstance& plugin, const juce:
 
     audioThread.join();
     watch.finish();
-    plugin.releaseResources();
+    onMessageThread ([&] { plugin.releaseResources(); });
 
     Symbolizer symbolizer (pluginPath);
     std::ostringstream details;

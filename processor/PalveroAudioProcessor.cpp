@@ -3,6 +3,7 @@
 #include "editor/PalveroAudioProcessorEditor.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -26,13 +27,12 @@ juce::AudioParameterFloat* makeUnitParameter (const char* parameterId, const cha
     return parameter;
 }
 
-// Strict UTF-8 (no overlong forms, surrogates or values past U+10FFFF), up to the first zero byte,
-// which ends the text for the XML reader.
+// Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF.
 bool isWellFormedUtf8 (const unsigned char* text, size_t numBytes)
 {
     size_t i = 0;
 
-    while (i < numBytes && text[i] != 0)
+    while (i < numBytes)
     {
         const unsigned char lead = text[i];
 
@@ -80,7 +80,8 @@ bool isWellFormedUtf8 (const unsigned char* text, size_t numBytes)
 //  - it moves through text by the length each UTF-8 lead byte announces without checking the bytes
 //    it passes, and steps one character past the end of text that stops inside a character
 //    reference ("&#x41" as the last bytes): both read past the end of the buffer. Text that is not
-//    well-formed UTF-8 is no XML document and is refused; the rest gets spare zero bytes behind it.
+//    well-formed UTF-8 is no XML document and is refused; the rest ends at its first zero byte and
+//    gets spare zero bytes behind it.
 //  - inside an element, a processing instruction followed by text sends it round in an endless
 //    loop, and nesting recurses without limit. Only the element's tag and attributes are read, so
 //    the reader never enters what the element holds; children are ignored in any case.
@@ -103,7 +104,12 @@ std::unique_ptr<juce::XmlElement> readSettingsElement (const void* data, int siz
     if (textLength <= 0)
         return nullptr;
 
-    const auto numTextBytes = (size_t) juce::jmin (sizeInBytes - 8, textLength);
+    // A zero byte ends the text for the reader, but the reader can step over one (see above):
+    // the text is cut there, so what lies beyond is never read.
+    auto numTextBytes = (size_t) juce::jmin (sizeInBytes - 8, textLength);
+
+    if (const auto* zero = std::memchr (bytes + 8, 0, numTextBytes))
+        numTextBytes = (size_t) (static_cast<const unsigned char*> (zero) - (bytes + 8));
 
     if (! isWellFormedUtf8 (bytes + 8, numTextBytes))
         return nullptr;

@@ -6,6 +6,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "processor/PalveroAudioProcessor.h"
 
@@ -114,11 +115,16 @@ TEST (DamagedSavedState, TextThatIsNotWellFormedUtf8IsRefused)
 TEST (DamagedSavedState, TextCutOffInsideAnAttributeIsRefused)
 {
     // The reader steps one character past the end of a character reference that the text cuts
-    // off, and on past the zero that ends it.
-    for (const auto* cut : { "&#x41", "&#65", "&amp", "0.5" })
+    // off, and on past the zero that ends it: into the bytes behind the block, or into whatever
+    // the block holds after a zero byte.
+    const std::string afterAZero = std::string ("&#x") + '\0' + "&" + std::string (60, '\xff') + "ap;";
+
+    const std::vector<std::string> cuts { "&#x41", "&#65", "&amp", "0.5", afterAZero };
+
+    for (const auto& cut : cuts)
     {
         const auto text = declaration + "<MYPLUGINSETTINGS dbTrim=\"0.2\" dbOut=\"" + cut;
-        EXPECT_EQ (restoreWithin (blockAround (text, (int) text.size())), defaults) << cut;
+        EXPECT_EQ (restoreWithin (blockAround (text, (int) text.size())), defaults) << cut.c_str();
     }
 }
 

@@ -89,10 +89,10 @@ bool onGrid (float value)
 }
 
 // UTF-8 as the standard defines it, decoded code point by code point: shortest form only, no
-// surrogates, nothing past U+10FFFF. The text ends at its first zero byte.
+// surrogates, nothing past U+10FFFF.
 bool isUtf8 (const uint8_t* text, size_t size)
 {
-    for (size_t i = 0; i < size && text[i] != 0;)
+    for (size_t i = 0; i < size;)
     {
         const uint8_t lead = text[i];
         const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
@@ -131,7 +131,10 @@ std::unique_ptr<juce::XmlElement> acceptedSettings (const uint8_t* data, size_t 
     if (magic != stateMagic || length <= 0)
         return nullptr;
 
-    const auto textBytes = (size_t) juce::jmin ((int64_t) length, (int64_t) size - 8);
+    // The text ends at its first zero byte.
+    auto textBytes = (size_t) juce::jmin ((int64_t) length, (int64_t) size - 8);
+    if (const auto* zero = std::memchr (data + 8, 0, textBytes))
+        textBytes = (size_t) (static_cast<const uint8_t*> (zero) - (data + 8));
 
     // Text that is not UTF-8 is not an XML document.
     if (! isUtf8 (data + 8, textBytes))

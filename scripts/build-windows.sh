@@ -13,6 +13,9 @@
 #                      and the host check with the Linux plug-ins built there if needed)
 #   PALVERO_MINGW_DEPS prefix of the static libpng/libjpeg (default ~/.cache/palvero/mingw-w64-deps)
 #   JOBS               parallel build jobs (default: number of cores)
+#   PALVERO_UPDATE_URL update server built into the plug-ins (default: a loopback address that
+#                      refuses at once, so the plug-ins loaded under Wine never reach the network;
+#                      set the maker's https address for binaries meant for release)
 # The binaries land in $WIN_BUILD_DIR/palvero/Palvero_artefacts/Release/{VST,VST3}/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,7 +62,8 @@ cmake -S windows -B "$WIN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchains/mingw-w64-x86_64.cmake" \
     -DJUCE_DIR="$(dirname "$juce_config")" \
     -DPALVERO_MINGW_DEPS="$PALVERO_MINGW_DEPS" \
-    -DPALVERO_LINUX_BUILD_DIR="$(cd "$LINUX_BUILD_DIR" && pwd)"
+    -DPALVERO_LINUX_BUILD_DIR="$(cd "$LINUX_BUILD_DIR" && pwd)" \
+    -DPALVERO_UPDATE_URL="${PALVERO_UPDATE_URL:-https://127.0.0.1:1}"
 cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target Palvero_VST Palvero_VST3 palvero_host_check
 phase "Windows plug-ins and host check built"
 

@@ -52,7 +52,7 @@ phase "static libpng/libjpeg ready"
 
 # The Linux plug-ins and host check give the reference output.
 if [ ! -f "$LINUX_BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S . -B "$LINUX_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release
+    cmake -S . -B "$LINUX_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DPALVERO_UPDATE_URL="${PALVERO_UPDATE_URL:-https://127.0.0.1:1}"
 fi
 cmake --build "$LINUX_BUILD_DIR" -j "$JOBS" --target palvero_host_check
 phase "Linux plug-ins and host check built"

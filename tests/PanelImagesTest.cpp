@@ -57,11 +57,11 @@ constexpr int readoutXs[] = { 17, 134, 252, 370, 489 };
 
 TEST (PanelImages, EveryImageHasItsSizeChannelsAndEightBitsNotInterlaced)
 {
-    for (const auto& spec : imageSpecs)
+    for (const auto& wanted : imageSpecs)
     {
-        SCOPED_TRACE (spec.fileName);
+        SCOPED_TRACE (wanted.fileName);
         juce::MemoryBlock bytes;
-        ASSERT_TRUE (imageFolder().getChildFile (spec.fileName).loadFileAsData (bytes));
+        ASSERT_TRUE (imageFolder().getChildFile (wanted.fileName).loadFileAsData (bytes));
         ASSERT_GT (bytes.getSize(), 33u);
 
         const auto* data = static_cast<const juce::uint8*> (bytes.getData());
@@ -70,16 +70,16 @@ TEST (PanelImages, EveryImageHasItsSizeChannelsAndEightBitsNotInterlaced)
 
         EXPECT_EQ (0, std::memcmp (data, "\x89PNG\r\n\x1a\n", 8));
         EXPECT_EQ (0, std::memcmp (data + 12, "IHDR", 4));
-        EXPECT_EQ (spec.width, bigEndian (16));
-        EXPECT_EQ (spec.height, bigEndian (20));
+        EXPECT_EQ (wanted.width, bigEndian (16));
+        EXPECT_EQ (wanted.height, bigEndian (20));
         EXPECT_EQ (8, data[24]) << "bit depth";
-        EXPECT_EQ (spec.pngColourType, data[25]) << "colour type";
+        EXPECT_EQ (wanted.pngColourType, data[25]) << "colour type";
         EXPECT_EQ (0, data[28]) << "interlace";
 
-        const auto image = committed (spec.fileName);
+        const auto image = committed (wanted.fileName);
         ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (spec.width, image.getWidth());
-        EXPECT_EQ (spec.height, image.getHeight());
+        EXPECT_EQ (wanted.width, image.getWidth());
+        EXPECT_EQ (wanted.height, image.getHeight());
     }
 }
 
@@ -463,11 +463,11 @@ TEST (PanelImages, RegeneratingTheImagesReproducesTheCommittedFiles)
     const auto output = tool.readAllProcessOutput();
     ASSERT_EQ (0u, tool.getExitCode()) << output;
 
-    for (const auto& spec : imageSpecs)
+    for (const auto& wanted : imageSpecs)
     {
-        SCOPED_TRACE (spec.fileName);
-        const auto fresh = loadPng (folder.getFile().getChildFile (spec.fileName));
-        const auto kept = committed (spec.fileName);
+        SCOPED_TRACE (wanted.fileName);
+        const auto fresh = loadPng (folder.getFile().getChildFile (wanted.fileName));
+        const auto kept = committed (wanted.fileName);
         ASSERT_TRUE (fresh.isValid());
         ASSERT_EQ (kept.getBounds(), fresh.getBounds());
 

@@ -40,6 +40,11 @@ esac
 
 scripts/install-deps.sh
 
+# At -O1 g++ warns about free() inside a replacement operator delete (the allocation-counting
+# tests replace the global operators); AddressSanitizer checks real new/delete mismatches at run
+# time instead.
+cxx_warnings="-Wno-mismatched-new-delete"
+
 # The plug-ins ask a loopback address that refuses at once, so no test run reaches the real
 # update server. Benchmarks are left out: their timings mean nothing under a sanitizer.
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -47,7 +52,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
         -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
+        -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize $cxx_warnings" \
         -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
         -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
         -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" \

@@ -11,13 +11,6 @@
 #include "tests/BuiltPluginLoader.h"
 #include "tests/HostMessageThread.h"
 
-#include <X11/Xlib.h>
-
-// The VST 2 interface this host is built with (Debian's clean-room fst header, whose #warning
-// lines the build silences for this file), to size one of its records below.
-#if JUCE_PLUGINHOST_VST && defined (__SANITIZE_ADDRESS__)
- #include <pluginterfaces/vst2.x/aeffectx.h>
-#endif
 
 // The built plug-ins of every format under what strict validators do to a plug-in: made and
 // destroyed over and over (with the panel open while audio runs), prepared at every common sample
@@ -27,15 +20,6 @@
 // Run under AddressSanitizer by scripts/test-sanitizers.sh asan.
 namespace
 {
-// A host survives the X errors of the windows it embeds (a plug-in's window may be gone by the
-// time an event about it arrives), as the framework's own applications do; Xlib's default
-// handler would end the process.
-struct TolerateXErrors
-{
-    TolerateXErrors() { XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }); }
-};
-const TolerateXErrors tolerateXErrors;
-
 constexpr double quietLevel = 1.0e-3;
 
 // Below every threshold the default settings give exactly +5 dB, at any sample rate.
@@ -86,20 +70,6 @@ void prepare (juce::AudioPluginInstance& instance, double sampleRateHz, int bloc
 class HostStress : public ::testing::TestWithParam<const char*>
 {
 protected:
-    void SetUp() override
-    {
-       #if JUCE_PLUGINHOST_VST && defined (__SANITIZE_ADDRESS__)
-        // The VST 2 pin-properties record ends in 48 reserved bytes, which fst's declaration
-        // leaves out. The framework's VST 2 client writes up to 9 bytes into the record's 8-byte
-        // short label ("Output L" and its terminating zero): in a host built with the full record
-        // the ninth byte lands in the reserve, in this host one byte past the record, and
-        // AddressSanitizer stops the host as it asks for the plug-in's pins, before any test runs.
-        if (loader.isVst2() && sizeof (VstPinProperties) < 128)
-            GTEST_SKIP() << "this host's VST 2 interface declares VstPinProperties in " << sizeof (VstPinProperties)
-                         << " bytes, without the 48-byte reserve the plug-in's short label may reach into";
-       #endif
-    }
-
     BuiltPluginLoader::Instance instantiate (double sampleRateHz = 48000.0, int blockSize = 512)
     {
         juce::String error;

@@ -55,7 +55,13 @@ void BuiltPluginLoader::DeleteOnMessageThread::operator() (juce::AudioPluginInst
 BuiltPluginLoader::Instance BuiltPluginLoader::instantiate (double sampleRateHz, int blockSize, juce::String& error)
 {
     Instance instance;
-    runOnMessageThread ([&] { instance.reset (instantiateHere (sampleRateHz, blockSize, error).release()); });
+    runOnMessageThread ([&]
+    {
+        if (isVst3() && residentInstance == nullptr)
+            residentInstance.reset (instantiateHere (sampleRateHz, blockSize, error).release());
+
+        instance.reset (instantiateHere (sampleRateHz, blockSize, error).release());
+    });
     return instance;
 }
 

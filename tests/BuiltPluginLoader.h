@@ -40,4 +40,11 @@ private:
     juce::String formatName, path;
     std::unique_ptr<juce::AudioPluginFormat> format;
     std::unique_ptr<juce::PluginDescription> description;
+
+    // The framework's VST3 hosting keeps the run loop it lends plug-ins only while one of its
+    // instances lives, and when the last goes it frees the loop even if a descriptor the loop
+    // watches is ready in the same round of the message loop, which then calls into the freed
+    // loop. A DAW keeps its run loop for its whole life; so does this host, by holding one
+    // instance of its own for as long as it makes instances.
+    Instance residentInstance;
 };

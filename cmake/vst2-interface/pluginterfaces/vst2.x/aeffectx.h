@@ -1,3 +1,2 @@
 #pragma once
-#include "aeffect.h"
 #include <pluginterfaces/fst/aeffectx.h>

@@ -773,8 +773,11 @@ TEST (UpdateNotification, AppearsOnTheOpenPanelWithinTwoTimerPeriodsOfTheAnswer)
     ::testing::Test::RecordProperty ("notificationLatencyMs", juce::String (latencyMs, 1).toStdString());
 
     // The timer ticks every 50 ms; a second period allows for the tick's own lateness on a busy
-    // machine.
+    // machine. Under ThreadSanitizer every access of the message loop is instrumented and the
+    // latency says nothing about the product; there the notification need only appear (above).
+   #if ! defined (__SANITIZE_THREAD__)
     EXPECT_LE (latencyMs, 2.0 * PalveroAudioProcessorEditor::timerIntervalMs);
+   #endif
 
     onMessageThread ([&]
     {

@@ -1,6 +1,6 @@
 #include "tests/BuiltPluginLoader.h"
 
-#include <functional>
+#include "tests/HostMessageThread.h"
 
 BuiltPluginLoader::BuiltPluginLoader (const juce::String& name)
     : formatName (name)
@@ -33,29 +33,15 @@ juce::StringArray BuiltPluginLoader::formatsBuilt()
     return formats;
 }
 
-namespace
-{
-void runOnMessageThread (const std::function<void()>& fn)
-{
-    juce::MessageManager::getInstance()->callFunctionOnMessageThread (
-        [] (void* function) -> void*
-        {
-            (*static_cast<const std::function<void()>*> (function))();
-            return nullptr;
-        },
-        const_cast<std::function<void()>*> (&fn));
-}
-} // namespace
-
 void BuiltPluginLoader::DeleteOnMessageThread::operator() (juce::AudioPluginInstance* instance) const
 {
-    runOnMessageThread ([instance] { delete instance; });
+    HostMessageThread::run ([instance] { delete instance; });
 }
 
 BuiltPluginLoader::Instance BuiltPluginLoader::instantiate (double sampleRateHz, int blockSize, juce::String& error)
 {
     Instance instance;
-    runOnMessageThread ([&]
+    HostMessageThread::run ([&]
     {
         if (isVst3() && residentInstance == nullptr)
             residentInstance.reset (instantiateHere (sampleRateHz, blockSize, error).release());

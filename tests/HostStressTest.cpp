@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/BufferChecks.h"
 #include "tests/BuiltPluginLoader.h"
 #include "tests/HostMessageThread.h"
 
@@ -38,15 +39,6 @@ void fillQuiet (juce::AudioBuffer<float>& buffer, int64_t firstFrame, double sam
         }
 }
 
-bool isFinite (const juce::AudioBuffer<float>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
-            if (! std::isfinite (buffer.getSample (channel, n)))
-                return false;
-    return true;
-}
-
 // Runs fn on a thread of its own, as a host's audio thread, and waits for it.
 void onAudioThread (const std::function<void()>& fn)
 {
@@ -75,7 +67,7 @@ void closePanel (std::unique_ptr<juce::AudioProcessorEditor>& editor)
     for (int round = 0; round < 3; ++round)
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        onMessageThread ([] {});
+        flushMessages();
     }
 
     onMessageThread ([&] { editor.reset(); });

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/BufferChecks.h"
 #include "tests/BuiltPluginLoader.h"
 #include "tests/HostMessageThread.h"
 
@@ -169,16 +170,6 @@ void fillWithProgramme (juce::AudioBuffer<Sample>& buffer, int blockIndex)
             samples[n] = (Sample) (level * std::sin (2.0 * juce::MathConstants<double>::pi * (channel == 0 ? 110.0 : 165.0) * t));
         }
     }
-}
-
-template <typename Sample>
-bool isFinite (const juce::AudioBuffer<Sample>& buffer)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
-            if (! std::isfinite (buffer.getSample (channel, n)))
-                return false;
-    return true;
 }
 
 // Runs the plug-in as a host's audio thread does, counting everything after the first block.

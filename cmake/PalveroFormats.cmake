@@ -7,7 +7,7 @@
 #   Windows with MSVC/clang-cl  VST3, VST, Standalone, and AAX with JUCE 8
 #   macOS with Apple clang      VST3, VST, Standalone, and AAX with JUCE 8
 
-option(PALVERO_BUILD_VST2 "Build the VST 2 plug-in (needs the fst VST 2 interface headers)" ON)
+option(PALVERO_BUILD_VST2 "Build the VST 2 plug-in" ON)
 option(PALVERO_BUILD_AAX "Build the AAX plug-in when the framework bundles the AAX SDK (JUCE 8) and the compiler can build it" ON)
 
 set(PALVERO_FORMATS VST3)
@@ -19,31 +19,10 @@ elseif(NOT MINGW)
 endif()
 
 # --- VST 2 -------------------------------------------------------------------------------------
-# The interface is Debian's clean-room VST 2 header (package fst-dev). The framework's VST client
-# and host include it as pluginterfaces/vst2.x/aeffect(x).h: cmake/vst2-interface holds those two
-# names, each forwarding to its pluginterfaces/fst counterpart.
+# The interface description is our own (cmake/vst2-interface): the framework's VST client and host
+# include it as pluginterfaces/vst2.x/aeffect(x).h.
 if(PALVERO_BUILD_VST2)
-    find_path(PALVERO_FST_INCLUDE_DIR pluginterfaces/fst/fst.h
-        PATHS /usr/include /usr/local/include
-        NO_CMAKE_FIND_ROOT_PATH
-        DOC "Folder holding pluginterfaces/fst/ (Debian package fst-dev)")
-
-    if(NOT PALVERO_FST_INCLUDE_DIR)
-        message(FATAL_ERROR "The VST 2 interface headers (pluginterfaces/fst/fst.h) were not found. "
-                            "Install Debian's fst-dev, point PALVERO_FST_INCLUDE_DIR at a folder holding "
-                            "pluginterfaces/fst/, or configure with -DPALVERO_BUILD_VST2=OFF.")
-    endif()
-
     juce_set_vst2_sdk_path("${CMAKE_CURRENT_LIST_DIR}/vst2-interface")
-
-    # A cross compiler must not search the build machine's /usr/include, so the forwarding headers
-    # reach the fst folder through a link of its own in the build tree.
-    set(palvero_fst_link_root "${CMAKE_BINARY_DIR}/vst2-fst")
-    file(MAKE_DIRECTORY "${palvero_fst_link_root}/pluginterfaces")
-    file(CREATE_LINK "${PALVERO_FST_INCLUDE_DIR}/pluginterfaces/fst"
-        "${palvero_fst_link_root}/pluginterfaces/fst" SYMBOLIC)
-    set_property(TARGET juce_vst2_sdk APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${palvero_fst_link_root}")
-
     list(APPEND PALVERO_FORMATS VST)
 endif()
 

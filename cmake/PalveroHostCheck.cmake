@@ -3,15 +3,12 @@
 # interface is set up, LV2 on Linux. It compiles its own copy of the framework modules with hosting
 # switched on and links none of the plug-in's code. Built natively for the Linux tests and
 # cross-built for the Windows tests under Wine.
+include("${CMAKE_CURRENT_LIST_DIR}/PalveroWarnings.cmake")
 get_filename_component(PALVERO_HOST_CHECK_SOURCE "${CMAKE_CURRENT_LIST_DIR}/../tests/PluginHostCheck.cpp" ABSOLUTE)
-set(PALVERO_VST2_HOST_INTERFACE_DIR "${CMAKE_CURRENT_LIST_DIR}/vst2-host-interface")
 
 function(palvero_add_host_check target)
     juce_add_console_app(${target} PRODUCT_NAME "${target}")
 
-    if(NOT PALVERO_WARNING_FLAGS)
-        set(PALVERO_WARNING_FLAGS -Wall -Wextra -Werror)
-    endif()
 
     target_sources(${target} PRIVATE "${PALVERO_HOST_CHECK_SOURCE}")
     set_source_files_properties("${PALVERO_HOST_CHECK_SOURCE}" PROPERTIES COMPILE_OPTIONS "${PALVERO_WARNING_FLAGS}")
@@ -24,13 +21,10 @@ function(palvero_add_host_check target)
         JUCE_USE_OGGVORBIS=0
         JUCE_DISPLAY_SPLASH_SCREEN=0)
 
-    # The VST 2 host reads the interface through a folder of its own (see its aeffectx.h); the fst
-    # headers themselves are reached as for the plug-in (cmake/PalveroFormats.cmake).
+    # The VST 2 host reads the same interface description as the plug-in (juce_vst2_sdk).
     if(TARGET juce_vst2_sdk)
         target_compile_definitions(${target} PRIVATE JUCE_PLUGINHOST_VST=1)
-        target_include_directories(${target} PRIVATE
-            "${PALVERO_VST2_HOST_INTERFACE_DIR}"
-            "${CMAKE_BINARY_DIR}/vst2-fst")
+        target_link_libraries(${target} PRIVATE juce_vst2_sdk)
     endif()
 
     if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

@@ -6,8 +6,6 @@ set -euo pipefail
 packages=(
     # build
     cmake make g++ pkg-config ccache juce-modules-source libcurl4-openssl-dev
-    # the VST 2 interface (clean-room header)
-    fst-dev
     # Windows x64 cross-build and its tests under Wine (scripts/build-windows.sh)
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64

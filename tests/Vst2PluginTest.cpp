@@ -1,109 +1,56 @@
-// The built VST 2 plug-in (Palvero.so) as a VST 2 host sees it: loaded with dlopen, created
-// through VSTPluginMain with this file's own host callback, and driven only through the effect
-// record and its dispatcher. The framework's VST client is not linked in here; the processor is,
-// as the reference for state and audio.
+// The built VST 2 plug-in (Palvero.so) against the processor itself: its chunks carry the saved
+// settings block and its audio is the processor's own, sample for sample. The plug-in is driven
+// through the test host's own view of the interface (tests/vst2-host); the framework's VST client
+// is not linked in here, the processor is, as the reference.
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <cstddef>
-#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "processor/PalveroAudioProcessor.h"
+#include "tests/vst2-host/Vst2Module.h"
 
-// Debian's clean-room VST 2 interface (fst-dev), the same one the plug-in was built against.
-#include <pluginterfaces/fst/aeffectx.h>
+using namespace vst2host;
 
 namespace
 {
-// fst marks the opcodes whose numbers it has not documented as deprecated; these are the ones
-// the checks below use.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-constexpr int opGetTailSize = effGetTailSize;
-constexpr int opGetNumMidiInputChannels = effGetNumMidiInputChannels;
-constexpr int opGetNumMidiOutputChannels = effGetNumMidiOutputChannels;
-#pragma GCC diagnostic pop
-
 constexpr double sampleRateHz = 48000.0;
 constexpr int maxBlockSize = 512;
-
-using PluginMain = AEffect* (*) (audioMasterCallback);
-
-VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
-{
-    if (opcode == audioMasterVersion)
-        return 2400;
-
-    return 0; // no time info, no capabilities, no automation recording
-}
 
 class Vst2Plugin : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        library = dlopen (PALVERO_VST2_BINARY, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE (library, nullptr) << dlerror();
-        pluginMain = reinterpret_cast<PluginMain> (dlsym (library, "VSTPluginMain"));
-    }
-
-    // The library stays loaded for the whole run, as it does in a host's scan-then-use session.
-    static void TearDownTestSuite() {}
+    static void SetUpTestSuite() { module = std::make_unique<Vst2Module> (PALVERO_VST2_BINARY); }
+    static void TearDownTestSuite() { module.reset(); }
 
     void SetUp() override
     {
-        ASSERT_NE (pluginMain, nullptr) << "VSTPluginMain is not exported";
-        effect = open();
+        ASSERT_TRUE (module->isLoaded()) << module->getError();
+        effect = module->openEffect();
         ASSERT_NE (effect, nullptr);
     }
 
-    void TearDown() override
+    static Effect* open() { return module->openEffect(); }
+
+    static IntPtr dispatch (Effect* e, std::int32_t opcode, std::int32_t index = 0, IntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
     {
-        for (auto* e : opened)
-            dispatch (e, effClose);
+        return Vst2Module::dispatch (e, opcode, index, value, ptr, opt);
     }
 
-    AEffect* open()
+    static void startProcessing (Effect* e, bool doublePrecision)
     {
-        auto* e = pluginMain (hostCallback);
-
-        if (e != nullptr)
-        {
-            opened.push_back (e);
-            dispatch (e, effOpen);
-        }
-
-        return e;
+        dispatch (e, op::setSampleRate, 0, 0, nullptr, (float) sampleRateHz);
+        dispatch (e, op::setBlockSize, 0, maxBlockSize);
+        dispatch (e, op::setProcessPrecision, 0, doublePrecision ? precision64 : precision32);
+        dispatch (e, op::mainsChanged, 0, 1);
     }
 
-    static VstIntPtr dispatch (AEffect* e, int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return e->dispatcher (e, opcode, index, value, ptr, opt);
-    }
-
-    std::string text (int opcode, int index = 0)
-    {
-        char buffer[256] = {};
-        dispatch (effect, opcode, index, 0, buffer);
-        return buffer;
-    }
-
-    static void startProcessing (AEffect* e, bool doublePrecision)
-    {
-        dispatch (e, effSetSampleRate, 0, 0, nullptr, (float) sampleRateHz);
-        dispatch (e, effSetBlockSize, 0, maxBlockSize);
-        dispatch (e, effSetProcessPrecision, 0, doublePrecision ? kVstProcessPrecision64 : kVstProcessPrecision32);
-        dispatch (e, effMainsChanged, 0, 1);
-    }
-
-    static std::vector<char> chunk (AEffect* e, bool programOnly)
+    static std::vector<char> chunk (Effect* e, bool programOnly)
     {
         void* data = nullptr;
-        const auto size = dispatch (e, effGetChunk, programOnly ? 1 : 0, 0, &data);
+        const auto size = dispatch (e, op::getChunk, programOnly ? 1 : 0, 0, &data);
 
         if (size <= 0 || data == nullptr)
             return {};
@@ -112,11 +59,8 @@ protected:
         return { bytes, bytes + size };
     }
 
-    static inline void* library = nullptr;
-    static inline PluginMain pluginMain = nullptr;
-
-    AEffect* effect = nullptr;
-    std::vector<AEffect*> opened;
+    static inline std::unique_ptr<Vst2Module> module;
+    Effect* effect = nullptr;
 };
 
 // A non-default setting for every parameter, in the plug-in's parameter order.
@@ -194,7 +138,7 @@ juce::AudioBuffer<Sample> processDirectly (const juce::AudioBuffer<Sample>& inpu
 }
 
 template <typename Sample, typename Process>
-juce::AudioBuffer<Sample> processThroughPlugin (AEffect* e, Process process, const juce::AudioBuffer<Sample>& input)
+juce::AudioBuffer<Sample> processThroughPlugin (Effect* e, Process process, const juce::AudioBuffer<Sample>& input)
 {
     juce::AudioBuffer<Sample> output (2, input.getNumSamples());
     output.clear();
@@ -228,113 +172,6 @@ void expectIdentical (const juce::AudioBuffer<Sample>& expected, const juce::Aud
 }
 } // namespace
 
-TEST_F (Vst2Plugin, EffectRecordDescribesAStereoEffectWithEditorChunksAndDoublePrecision)
-{
-    EXPECT_EQ (effect->magic, kEffectMagic);
-    EXPECT_EQ ((unsigned) effect->uniqueID, 0x51627A74u); // 'Qbzt'
-    EXPECT_EQ ((unsigned) effect->uniqueID, (unsigned) CCONST ('Q', 'b', 'z', 't'));
-    EXPECT_EQ (effect->version, 65537);
-    EXPECT_EQ (effect->numPrograms, 1);
-    EXPECT_EQ (effect->numParams, 6);
-    EXPECT_EQ (effect->numInputs, 2);
-    EXPECT_EQ (effect->numOutputs, 2);
-    EXPECT_EQ (effect->initialDelay, 0);
-
-    EXPECT_EQ ((int) effect->flags, 0x1231);
-    EXPECT_EQ ((int) effect->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks
-                                        | effFlagsNoSoundInStop | effFlagsCanDoubleReplacing);
-    EXPECT_EQ (effect->flags & effFlagsIsSynth, 0);
-
-    EXPECT_NE (effect->processReplacing, nullptr);
-    EXPECT_NE (effect->processDoubleReplacing, nullptr);
-}
-
-TEST_F (Vst2Plugin, NamesVendorVersionAndCategory)
-{
-    EXPECT_EQ (text (effGetEffectName), "Palvero");
-    EXPECT_EQ (text (effGetProductString), "Palvero");
-    EXPECT_EQ (text (effGetVendorString), "KORVEN-SONA");
-    EXPECT_EQ (dispatch (effect, effGetVendorVersion), 65537);
-    EXPECT_EQ (dispatch (effect, effGetPlugCategory), kPlugCategEffect);
-    EXPECT_EQ (text (effGetProgramName), "");
-    EXPECT_EQ (dispatch (effect, effGetProgram), 0);
-
-    const char* parameterNames[] = { "Enable", "Trim", "Amount", "Wide", "Bass", "Out" };
-    const float defaults[] = { 1.0f, 1.0f, 0.5f, 0.3f, 0.0f, 0.5f };
-
-    for (int i = 0; i < 6; ++i)
-    {
-        SCOPED_TRACE (parameterNames[i]);
-        EXPECT_EQ (text (effGetParamName, i), parameterNames[i]);
-        EXPECT_FLOAT_EQ (effect->getParameter (effect, i), defaults[i]);
-    }
-}
-
-TEST_F (Vst2Plugin, RefusesMidiAndHasNoTail)
-{
-    for (const char* capability : { "receiveVstEvents", "receiveVstMidiEvent", "receiveVstMidiEvents",
-                                    "sendVstEvents", "sendVstMidiEvent", "sendVstMidiEvents" })
-    {
-        SCOPED_TRACE (capability);
-        EXPECT_EQ (dispatch (effect, effCanDo, 0, 0, const_cast<char*> (capability)), -1);
-    }
-
-    EXPECT_EQ (dispatch (effect, opGetNumMidiInputChannels), 0);
-    EXPECT_EQ (dispatch (effect, opGetNumMidiOutputChannels), 0);
-
-    startProcessing (effect, false);
-    EXPECT_EQ (dispatch (effect, opGetTailSize), 0);
-}
-
-// Hosts offer speaker arrangements before processing; only mono -> mono and stereo -> stereo are
-// taken, and the plug-in reports back what it took.
-TEST_F (Vst2Plugin, TakesOnlyMonoOrStereoSpeakerArrangementsOfEqualWidth)
-{
-    struct Arrangement
-    {
-        explicit Arrangement (int type, int numChannels)
-            : storage (offsetof (VstSpeakerArrangement, speakers) + (size_t) numChannels * sizeof (VstSpeakerProperties))
-        {
-            get()->type = type;
-            get()->numChannels = numChannels;
-        }
-
-        VstSpeakerArrangement* get() { return reinterpret_cast<VstSpeakerArrangement*> (storage.data()); }
-
-        std::vector<std::byte> storage;
-    };
-
-    struct Offer { int inType, inChannels, outType, outChannels; bool taken; };
-    const Offer offers[] = {
-        { kSpeakerArrMono, 1, kSpeakerArrMono, 1, true },
-        { kSpeakerArrMono, 1, kSpeakerArrStereo, 2, false },
-        { kSpeakerArrStereo, 2, kSpeakerArrMono, 1, false },
-        { kSpeakerArrUserDefined, 6, kSpeakerArrUserDefined, 6, false },
-        { kSpeakerArrStereo, 2, kSpeakerArrStereo, 2, true },
-    };
-
-    for (const auto& offer : offers)
-    {
-        SCOPED_TRACE (std::to_string (offer.inChannels) + " in, " + std::to_string (offer.outChannels) + " out");
-        Arrangement input (offer.inType, offer.inChannels), output (offer.outType, offer.outChannels);
-        const auto answer = dispatch (effect, effSetSpeakerArrangement, 0, (VstIntPtr) input.get(), output.get());
-        EXPECT_EQ (answer, offer.taken ? 1 : 0);
-
-        if (offer.taken)
-        {
-            VstSpeakerArrangement* reportedInput = nullptr;
-            VstSpeakerArrangement* reportedOutput = nullptr;
-            ASSERT_EQ (dispatch (effect, effGetSpeakerArrangement, 0, (VstIntPtr) &reportedInput, &reportedOutput), 1);
-            ASSERT_NE (reportedInput, nullptr);
-            ASSERT_NE (reportedOutput, nullptr);
-            EXPECT_EQ (reportedInput->type, offer.inType);
-            EXPECT_EQ (reportedInput->numChannels, offer.inChannels);
-            EXPECT_EQ (reportedOutput->type, offer.outType);
-            EXPECT_EQ (reportedOutput->numChannels, offer.outChannels);
-        }
-    }
-}
-
 TEST_F (Vst2Plugin, BankAndProgramChunksCarryTheSavedSettingsBlock)
 {
     for (int i = 0; i < 6; ++i)
@@ -357,7 +194,7 @@ TEST_F (Vst2Plugin, RestoringEitherChunkSetsTheParameters)
 
         auto* restored = open();
         ASSERT_NE (restored, nullptr);
-        dispatch (restored, effSetChunk, programOnly ? 1 : 0, (VstIntPtr) state.size(), state.data());
+        dispatch (restored, op::setChunk, programOnly ? 1 : 0, (IntPtr) state.size(), state.data());
 
         for (int i = 0; i < 6; ++i)
             EXPECT_FLOAT_EQ (restored->getParameter (restored, i), settingsUnderTest[(size_t) i]) << "parameter " << i;

@@ -1,3 +1,0 @@
-#pragma once
-#include "aeffect.h"
-#include <pluginterfaces/fst/aeffectx.h>

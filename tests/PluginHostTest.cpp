@@ -116,8 +116,15 @@ TEST_P (HostedPlugin, DescribesItselfAsPalveroByKorvenSonaVersion101)
         EXPECT_EQ (description->version, "1.0.1");
     }
     EXPECT_FALSE (description->isInstrument);
-    EXPECT_EQ (description->numInputChannels, 2);
-    EXPECT_EQ (description->numOutputChannels, 2);
+
+    // The channels come from an instance: a scan that reads the VST3 bundle's module information
+    // (which JUCE 8 writes) finds none there and leaves them at 0, as the format intends.
+    auto instance = instantiate();
+    ASSERT_NE (instance, nullptr);
+    const auto described = instance->getPluginDescription();
+    EXPECT_EQ (described.numInputChannels, 2);
+    EXPECT_EQ (described.numOutputChannels, 2);
+    EXPECT_EQ (described.name, "Palvero");
 }
 
 TEST_P (HostedPlugin, ShowsTheSixParametersInOrderWithDefaultsAndTwoDecimalText)

@@ -259,6 +259,14 @@ TEST (ConcurrentHost, OneInstanceUnderAllOfAHostsThreadsStaysConsistent)
     std::mt19937 random (17);
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     int editorsOpened = 0, dialogsOpened = 0;
+
+    // As every plug-in wrapper does, the processor is told before its panel goes, so that it can
+    // make a new one later (JUCE 8 keeps a plain pointer to the open panel until told).
+    auto closePanel = [&]
+    {
+        processor->editorBeingDeleted (editor.get());
+        editor.reset();
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
 
     while (std::chrono::steady_clock::now() < deadline)
@@ -299,7 +307,7 @@ TEST (ConcurrentHost, OneInstanceUnderAllOfAHostsThreadsStaysConsistent)
             }
             else if (choice == 2)
             {
-                editor.reset();
+                closePanel();
             }
         });
 
@@ -340,7 +348,7 @@ TEST (ConcurrentHost, OneInstanceUnderAllOfAHostsThreadsStaysConsistent)
 
     onMessageThread ([&]
     {
-        editor.reset();
+        closePanel();
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     });
     flushMessages();

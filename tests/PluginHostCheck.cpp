@@ -223,13 +223,11 @@ int check (const juce::String& pluginPath, const juce::File& outputFolder)
            << "category: " << description->category << "\n"
            << "identifier: " << description->fileOrIdentifier << "\n"
            << "unique id: 0x" << juce::String::toHexString (description->uniqueId) << "\n"
-           << "instrument: " << (description->isInstrument ? "yes" : "no") << "\n"
-           << "channels in/out: " << description->numInputChannels << "/" << description->numOutputChannels << "\n";
+           << "instrument: " << (description->isInstrument ? "yes" : "no") << "\n";
 
     checks.expectEqual ("name", description->name, "Palvero");
     checks.expectEqual ("manufacturer", description->manufacturerName, "KORVEN-SONA");
     checks.expect (! description->isInstrument, "reported as an instrument");
-    checks.expect (description->numInputChannels == 2 && description->numOutputChannels == 2, "not 2 in / 2 out");
 
     switch (kind)
     {
@@ -259,6 +257,12 @@ int check (const juce::String& pluginPath, const juce::File& outputFolder)
         std::cerr << "could not create an instance: " << error << std::endl;
         return 1;
     }
+
+    // The channels as the instance describes itself: a VST3 scan that reads the bundle's module
+    // information (JUCE 8 writes it) finds no channel counts there.
+    const auto described = first->getPluginDescription();
+    report << "channels in/out: " << described.numInputChannels << "/" << described.numOutputChannels << "\n";
+    checks.expect (described.numInputChannels == 2 && described.numOutputChannels == 2, "not 2 in / 2 out");
 
     report << "parameters:\n";
 

@@ -450,6 +450,13 @@ TEST (PanelImages, PanelShowsItsLabelsUnderTheKnobsAndDarkWellsBehindThem)
         EXPECT_LT (panel.getPixelAt (x, 77).getBrightness(), 0.05f);
 }
 
+// The committed images are the tool's output built against JUCE 7, the framework CI builds with.
+// JUCE 8 rasterises text and the anti-aliased edges of paths a little differently (a few levels on
+// the labels' edges, single edge pixels of the segments), so built against another major version
+// the images must come out the same within that: at most one pixel in a thousand may differ by
+// more than 32 levels in any channel. Moving or redrawing anything on the panel differs by far more.
+constexpr int referenceImagesJuceMajorVersion = 7;
+
 TEST (PanelImages, RegeneratingTheImagesReproducesTheCommittedFiles)
 {
    #ifndef PALVERO_PANEL_IMAGES_TOOL
@@ -471,12 +478,27 @@ TEST (PanelImages, RegeneratingTheImagesReproducesTheCommittedFiles)
         ASSERT_TRUE (fresh.isValid());
         ASSERT_EQ (kept.getBounds(), fresh.getBounds());
 
-        int differing = 0;
+        int differing = 0, differingVisibly = 0;
         for (int y = 0; y < kept.getHeight(); ++y)
             for (int x = 0; x < kept.getWidth(); ++x)
-                differing += kept.getPixelAt (x, y) != fresh.getPixelAt (x, y) ? 1 : 0;
+            {
+                const auto a = kept.getPixelAt (x, y), b = fresh.getPixelAt (x, y);
+                differing += a != b ? 1 : 0;
+                const int largest = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                                juce::jmax (std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha())));
+                differingVisibly += largest > 32 ? 1 : 0;
+            }
 
-        EXPECT_EQ (0, differing) << "pixels differ: run palvero-panel-images and commit resources/images";
+        if (JUCE_MAJOR_VERSION == referenceImagesJuceMajorVersion)
+        {
+            EXPECT_EQ (0, differing) << "pixels differ: run palvero-panel-images and commit resources/images";
+        }
+        else
+        {
+            EXPECT_LE (differingVisibly * 1000, kept.getWidth() * kept.getHeight())
+                << "the images were drawn with JUCE " << referenceImagesJuceMajorVersion << "; built against JUCE "
+                << JUCE_MAJOR_VERSION << " " << differingVisibly << " pixels differ by more than rasterisation";
+        }
     }
 
     folder.getFile().deleteRecursively();

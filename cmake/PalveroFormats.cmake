@@ -12,6 +12,13 @@ option(PALVERO_BUILD_AAX "Build the AAX plug-in when the framework bundles the A
 
 set(PALVERO_FORMATS VST3)
 
+# The framework's version, read from its core module: a few build steps differ between JUCE 7 and 8.
+get_target_property(palvero_juce_module_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+file(STRINGS "${palvero_juce_module_path}/juce_core/juce_core.h" palvero_juce_version_line REGEX "^ *version: *[0-9]")
+string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" PALVERO_JUCE_VERSION "${palvero_juce_version_line}")
+string(REGEX MATCH "^[0-9]+" PALVERO_JUCE_MAJOR_VERSION "${PALVERO_JUCE_VERSION}")
+message(STATUS "Palvero: JUCE ${PALVERO_JUCE_VERSION} from ${palvero_juce_module_path}")
+
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     list(APPEND PALVERO_FORMATS LV2 Standalone)
 elseif(NOT MINGW)
@@ -30,7 +37,6 @@ endif()
 # JUCE 8 bundles the AAX SDK inside juce_audio_plugin_client; the SDK builds with MSVC/clang-cl on
 # Windows and Apple clang on macOS only. Debian's JUCE 7 and MinGW never get here.
 if(PALVERO_BUILD_AAX AND (CMAKE_SYSTEM_NAME STREQUAL "Windows" OR CMAKE_SYSTEM_NAME STREQUAL "Darwin"))
-    get_target_property(palvero_juce_module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(PALVERO_AAX_SDK_PATH "${palvero_juce_module_path}/juce_audio_plugin_client/AAX/SDK"
         CACHE PATH "AAX SDK to build the AAX plug-in with (default: the one bundled with JUCE 8)")
 
@@ -65,16 +71,25 @@ function(palvero_configure_format_targets shared_code_target)
     endif()
 
     # Windows: one version resource and application manifest, shared by every plug-in binary.
+    # JUCE 7 gives plug-in DLLs no resource of its own, so ours is added to each. JUCE 8 adds its
+    # own version resource to every plug-in target; there it takes ours in place of its own
+    # (JUCE_USER_DEFINED_RC_FILE), so each binary still carries exactly one.
     if(WIN32)
         set(PALVERO_FILE_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
         set(PALVERO_MANIFEST_FILE "${PROJECT_SOURCE_DIR}/Palvero.manifest")
         set(rc_file "${CMAKE_BINARY_DIR}/Palvero.rc")
         configure_file("${PROJECT_SOURCE_DIR}/Palvero.rc.in" "${rc_file}" @ONLY)
 
+        if(PALVERO_JUCE_MAJOR_VERSION VERSION_GREATER_EQUAL 8)
+            target_compile_definitions(${shared_code_target} PRIVATE JUCE_USER_DEFINED_RC_FILE="${rc_file}")
+        endif()
+
         foreach(kind IN ITEMS VST VST3 AAX)
             if(TARGET ${shared_code_target}_${kind})
-                target_sources(${shared_code_target}_${kind} PRIVATE "${rc_file}")
-                set_property(SOURCE "${rc_file}" APPEND PROPERTY OBJECT_DEPENDS "${PALVERO_MANIFEST_FILE}")
+                if(PALVERO_JUCE_MAJOR_VERSION VERSION_LESS 8)
+                    target_sources(${shared_code_target}_${kind} PRIVATE "${rc_file}")
+                    set_property(SOURCE "${rc_file}" APPEND PROPERTY OBJECT_DEPENDS "${PALVERO_MANIFEST_FILE}")
+                endif()
 
                 if(MSVC)
                     # The linker would otherwise embed a second manifest of its own.

@@ -13,9 +13,10 @@
 #                      and the host check with the Linux plug-ins built there if needed)
 #   PALVERO_MINGW_DEPS prefix of the static libpng/libjpeg (default ~/.cache/palvero/mingw-w64-deps)
 #   JOBS               parallel build jobs (default: number of cores)
-#   PALVERO_UPDATE_URL update server built into the plug-ins (default: a loopback address that
-#                      refuses at once, so the plug-ins loaded under Wine never reach the network;
-#                      set the maker's https address for binaries meant for release)
+#   PALVERO_UPDATE_URL update server built into the Windows plug-ins (default: the maker's own,
+#                      as in a release). The tests run them under Wine in a network namespace of
+#                      their own with nothing but a loopback interface, so whatever the address,
+#                      their update queries fail at once and never reach the network.
 # The binaries land in $WIN_BUILD_DIR/palvero/Palvero_artefacts/Release/{VST,VST3}/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,19 +53,25 @@ phase "static libpng/libjpeg ready"
 
 # The Linux plug-ins and host check give the reference output.
 if [ ! -f "$LINUX_BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S . -B "$LINUX_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DPALVERO_UPDATE_URL="${PALVERO_UPDATE_URL:-https://127.0.0.1:1}"
+    cmake -S . -B "$LINUX_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DPALVERO_UPDATE_URL=https://127.0.0.1:1
 fi
 cmake --build "$LINUX_BUILD_DIR" -j "$JOBS" --target palvero_host_check
 phase "Linux plug-ins and host check built"
 
 juce_config=$(ls /usr/lib/*/cmake/JUCE-*/JUCEConfig.cmake | head -n 1)
+# The maker's address unless one is given; -U forgets an address an earlier configuration kept.
+if [ -n "${PALVERO_UPDATE_URL:-}" ]; then
+    update_url_option=(-DPALVERO_UPDATE_URL="$PALVERO_UPDATE_URL")
+else
+    update_url_option=(-UPALVERO_UPDATE_URL)
+fi
 cmake -S windows -B "$WIN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchains/mingw-w64-x86_64.cmake" \
     -DJUCE_DIR="$(dirname "$juce_config")" \
     -DPALVERO_MINGW_DEPS="$PALVERO_MINGW_DEPS" \
     -DPALVERO_LINUX_BUILD_DIR="$(cd "$LINUX_BUILD_DIR" && pwd)" \
-    -DPALVERO_UPDATE_URL="${PALVERO_UPDATE_URL:-https://127.0.0.1:1}"
-cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target Palvero_VST Palvero_VST3 palvero_host_check
+    "${update_url_option[@]}"
+cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target Palvero_VST Palvero_VST3 palvero_host_check palvero_vst2_host_tests
 phase "Windows plug-ins and host check built"
 
 ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure

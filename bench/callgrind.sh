@@ -5,7 +5,7 @@
 #   bench/callgrind.sh [BUILD_DIR] [VARIANT...]
 set -euo pipefail
 
-build="${1:-build}"
+build="${1:-build-tests}"
 shift || true
 bench="$build/bench/palvero_bench"
 [ -x "$bench" ] || { echo "no $bench: build the palvero_bench target first" >&2; exit 1; }

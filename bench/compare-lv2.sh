@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build="build"
+build="build-tests"
 if [ "$#" -gt 0 ] && [ "${1#--}" = "$1" ]; then build="$1"; shift; fi
 
 packages=(g++ pkg-config liblilv-dev lv2-dev lilv-utils x42-plugins zam-plugins lsp-plugins-lv2 calf-plugins)

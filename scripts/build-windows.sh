@@ -9,8 +9,9 @@
 #
 # Environment (all optional):
 #   WIN_BUILD_DIR      Windows build folder (default build-win)
-#   LINUX_BUILD_DIR    Linux build folder used for the reference output (default build; configured
-#                      and the host check with the Linux plug-ins built there if needed)
+#   LINUX_BUILD_DIR    Linux build folder used for the reference output (default build-tests, the
+#                      test build; configured and the host check with the Linux plug-ins built
+#                      there if needed)
 #   PALVERO_MINGW_DEPS prefix of the static libpng/libjpeg (default ~/.cache/palvero/mingw-w64-deps)
 #   JOBS               parallel build jobs (default: number of cores)
 #   PALVERO_UPDATE_URL update server built into the Windows plug-ins (default: the maker's own,
@@ -23,7 +24,7 @@ cd "$(dirname "$0")/.."
 repo=$(pwd)
 
 WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
-LINUX_BUILD_DIR=${LINUX_BUILD_DIR:-build}
+LINUX_BUILD_DIR=${LINUX_BUILD_DIR:-build-tests}
 JOBS=${JOBS:-$(nproc)}
 export PALVERO_MINGW_DEPS=${PALVERO_MINGW_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/palvero/mingw-w64-deps}
 

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Fresh machine to first sound: installs what is missing, builds, then renders a file (or the
-# built-in demo signal) through the plug-in's processor and prints the report.
+# Fresh machine to first sound: installs only what building needs, builds the plug-ins and the
+# render tool into build/ (what a user installs: the maker's update address, no tests), then
+# renders a file (or the built-in demo signal) through the plug-in's processor and prints the
+# report.
 #   scripts/demo.sh [IN.wav [OUT.wav]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh -UPALVERO_UPDATE_URL
+scripts/install-deps.sh --build
+TARGETS="Palvero_All palvero-render" scripts/build.sh -UPALVERO_UPDATE_URL \
+    -DPALVERO_BUILD_TESTS=OFF -DPALVERO_BUILD_BENCHMARKS=OFF
 render=build/tools/palvero-render
 mkdir -p out
 if [ $# -ge 1 ]; then

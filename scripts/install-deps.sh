@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Palvero needs to build, test and benchmark on a fresh Debian 12
-# machine. Safe to run again: apt-get skips what is already there.
+# Installs the Debian packages Palvero needs on a fresh Debian 12 machine. Safe to run again:
+# apt-get skips what is already there.
+#   scripts/install-deps.sh           everything: build, tests, benchmarks, Windows cross-build
+#   scripts/install-deps.sh --build   only what building the plug-ins and the render tool needs
 set -euo pipefail
 
-packages=(
-    # build
+build_packages=(
     cmake make g++ pkg-config ccache juce-modules-source libcurl4-openssl-dev
+)
+
+test_packages=(
     # Windows x64 cross-build and its tests under Wine (scripts/build-windows.sh)
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64
@@ -22,6 +26,11 @@ packages=(
     # talk to the virtual display through Xlib
     fonts-dejavu-extra libx11-dev
 )
+
+packages=("${build_packages[@]}")
+if [ "${1:-}" != "--build" ]; then
+    packages+=("${test_packages[@]}")
+fi
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --build
-TARGETS="Palvero_All palvero-render" scripts/build.sh -UPALVERO_UPDATE_URL \
+TARGETS="Palvero_All palvero-render palvero_install_data" scripts/build.sh -UPALVERO_UPDATE_URL \
     -DPALVERO_BUILD_TESTS=OFF -DPALVERO_BUILD_BENCHMARKS=OFF
 render=build/tools/palvero-render
 mkdir -p out

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Palvero needs on a fresh Debian 12 machine. Safe to run again:
 # apt-get skips what is already there.
-#   scripts/install-deps.sh           everything: build, tests, benchmarks, Windows cross-build
-#   scripts/install-deps.sh --build   only what building the plug-ins and the render tool needs
+#   scripts/install-deps.sh                everything: build, tests, benchmarks, Windows cross-build
+#   scripts/install-deps.sh --build        only what building the plug-ins and the render tool needs
+#   scripts/install-deps.sh ... PACKAGE... those packages as well
 set -euo pipefail
 
 build_packages=(
@@ -28,9 +29,12 @@ test_packages=(
 )
 
 packages=("${build_packages[@]}")
-if [ "${1:-}" != "--build" ]; then
+if [ "${1:-}" = "--build" ]; then
+    shift
+else
     packages+=("${test_packages[@]}")
 fi
+packages+=("$@")
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

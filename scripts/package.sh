@@ -7,18 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh --build
-packaging=(dpkg-dev lintian)
-missing=()
-for p in "${packaging[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    SUDO=""
-    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh --build dpkg-dev lintian
 
 TARGETS="Palvero_All palvero-render palvero_install_data" scripts/build.sh -UPALVERO_UPDATE_URL \
     -DPALVERO_BUILD_TESTS=OFF -DPALVERO_BUILD_BENCHMARKS=OFF

@@ -86,20 +86,15 @@ struct AEffect
 enum
 {
     effFlagsHasEditor          = 1 << 0,
-    effFlagsHasClip            = 1 << 1,
-    effFlagsHasVu              = 1 << 2,
-    effFlagsCanMono            = 1 << 3,
     effFlagsCanReplacing       = 1 << 4,
     effFlagsProgramChunks      = 1 << 5,
     effFlagsIsSynth            = 1 << 8,
     effFlagsNoSoundInStop      = 1 << 9,
-    effFlagsExtIsAsync         = 1 << 10,
-    effFlagsExtHasBuffer       = 1 << 11,
     effFlagsCanDoubleReplacing = 1 << 12
 };
 
-// Opcodes a host sends through the plug-in's dispatcher. The numbers run without gaps from 0 to
-// 79; the extended ones follow on from the core ones.
+// Opcodes a host sends through the plug-in's dispatcher; the extended ones follow on from the core
+// ones. Only numbers that independent descriptions of the interface agree on are listed.
 enum AEffectOpcodes
 {
     effOpen = 0,
@@ -111,7 +106,6 @@ enum AEffectOpcodes
     effGetParamLabel = 6,
     effGetParamDisplay = 7,
     effGetParamName = 8,
-    effGetVu = 9,
     effSetSampleRate = 10,
     effSetBlockSize = 11,
     effMainsChanged = 12,
@@ -136,23 +130,14 @@ enum AEffectXOpcodes
     effString2Parameter = 27,
     effGetNumProgramCategories = 28,
     effGetProgramNameIndexed = 29,
-    effCopyProgram = 30,
     effConnectInput = 31,
     effConnectOutput = 32,
     effGetInputProperties = 33,
     effGetOutputProperties = 34,
     effGetPlugCategory = 35,
-    effGetCurrentPosition = 36,
-    effGetDestinationBuffer = 37,
-    effOfflineNotify = 38,
-    effOfflinePrepare = 39,
-    effOfflineRun = 40,
-    effProcessVarIo = 41,
     effSetSpeakerArrangement = 42,
-    effSetBlockSizeAndSampleRate = 43,
     effSetBypass = 44,
     effGetEffectName = 45,
-    effGetErrorText = 46,
     effGetVendorString = 47,
     effGetProductString = 48,
     effGetVendorVersion = 49,
@@ -160,18 +145,13 @@ enum AEffectXOpcodes
     effCanDo = 51,
     effGetTailSize = 52,
     effIdle = 53,
-    effGetIcon = 54,
-    effSetViewPosition = 55,
     effGetParameterProperties = 56,
     effKeysRequired = 57,
     effGetVstVersion = 58,
     effEditKeyDown = 59,
     effEditKeyUp = 60,
-    effSetEditKnobMode = 61,
     effGetMidiProgramName = 62,
     effGetCurrentMidiProgram = 63,
-    effGetMidiProgramCategory = 64,
-    effHasMidiProgramsChanged = 65,
     effGetMidiKeyName = 66,
     effBeginSetProgram = 67,
     effEndSetProgram = 68,

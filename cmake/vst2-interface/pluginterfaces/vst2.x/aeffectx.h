@@ -49,10 +49,7 @@ enum AudioMasterOpcodesX
     audioMasterBeginEdit = 43,
     audioMasterEndEdit = 44,
     audioMasterOpenFileSelector = 45,
-    audioMasterCloseFileSelector = 46,
-    audioMasterEditFile = 47,
-    audioMasterGetChunkFile = 48,
-    audioMasterGetInputSpeakerArrangement = 49
+    audioMasterCloseFileSelector = 46
 };
 
 // Lengths of the longer text buffers, without their terminating zero.
@@ -60,9 +57,7 @@ enum Vst2StringConstants
 {
     kVstMaxNameLen = 64,
     kVstMaxLabelLen = 64,
-    kVstMaxShortLabelLen = 8,
-    kVstMaxCategLabelLen = 24,
-    kVstMaxFileNameLen = 100
+    kVstMaxShortLabelLen = 8
 };
 
 // --- Events --------------------------------------------------------------------------------------
@@ -70,10 +65,6 @@ enum Vst2StringConstants
 enum VstEventTypes
 {
     kVstMidiType = 1,
-    kVstAudioType = 2,
-    kVstVideoType = 3,
-    kVstParameterType = 4,
-    kVstTriggerType = 5,
     kVstSysExType = 6
 };
 
@@ -93,8 +84,6 @@ struct VstEvents
     VstIntPtr reserved;
     VstEvent* events[2];
 };
-
-enum { kVstMidiEventIsRealtime = 1 };
 
 struct VstMidiEvent
 {
@@ -318,8 +307,7 @@ enum VstSpeakerArrangementType
     kSpeakerArr80Music = 25,
     kSpeakerArr81Cine = 26,
     kSpeakerArr81Music = 27,
-    kSpeakerArr102 = 28,
-    kNumSpeakerArr = 29
+    kSpeakerArr102 = 28
 };
 
 // Eight speakers are held in the record; a host with more channels allocates the record larger

@@ -430,6 +430,9 @@ TEST_F (RenderTool, RefusesBadInvocationsWithOneLineAndTouchesNoFile)
     writeAudio (work / "three.wav", busSignal (3, 0.1));
     writeAudio (work / "existing.wav", sine (1, 0.05, 100.0, 0.1));
     std::ofstream (work / "notes.wav") << "these are not samples\n";
+    // A header that promises 10 s of stereo 32-bit samples, in a file cut off after 1000 bytes.
+    writeAudio (work / "cut.wav", busSignal (2, 10.0));
+    fs::resize_file (work / "cut.wav", 1000);
     fs::create_directories (work / "folder.wav");
     fs::create_directories (work / "sub");
     fs::create_symlink (work / "in.wav", work / "link.wav");
@@ -443,6 +446,7 @@ TEST_F (RenderTool, RefusesBadInvocationsWithOneLineAndTouchesNoFile)
         { { at ("notes.wav"), out },                     "is not a WAV or AIFF audio file" },
         { { at ("notes.wav"), at ("existing.wav") },     "is not a WAV or AIFF audio file" },
         { { at ("three.wav"), out },                     "has 3 channels" },
+        { { at ("cut.wav"), out },                       "is cut short: its header promises 480000 frames" },
         { { in, out, "--trim", "1.5" },                  "--trim 1.5 is out of range" },
         { { in, out, "--amount", "-0.1" },               "--amount -0.1 is out of range" },
         { { in, out, "--wide", "abc" },                  "--wide needs a number from 0 to 1" },

@@ -49,6 +49,23 @@ juce::String describeLevels (const SignalLevels& levels)
 
     return text;
 }
+// How many whole frames the file really holds. A header can promise more than a cut-off file has,
+// and the format readers make up the missing frames as silence; the data mapped from the file ends
+// where the file does. -1 when the format cannot tell (it cannot be mapped).
+juce::int64 framesHeldIn (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+
+    if (format == nullptr)
+        return -1;
+
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
+
+    if (mapped == nullptr || ! mapped->mapEntireFile())
+        return -1;
+
+    return mapped->getMappedSection().getEnd();
+}
 } // namespace
 
 bool Renderer::isSameFile (const juce::File& a, const juce::File& b)
@@ -119,6 +136,10 @@ juce::Result Renderer::render (const juce::File& input, const juce::File& output
 
     if (numFrames < 0)
         return juce::Result::fail (input.getFullPathName() + " has an unreadable length");
+
+    if (const auto held = framesHeldIn (formats, input); held >= 0 && held < numFrames)
+        return juce::Result::fail (input.getFullPathName() + " is cut short: its header promises " + juce::String (numFrames)
+                                   + " frames, it holds " + juce::String (held));
 
     std::unique_ptr<AudioFileOutput> writer;
 

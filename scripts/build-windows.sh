@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Fresh machine to tested Windows plug-ins. Installs what is missing (the Linux build packages and
-# MinGW-w64 + Wine), builds static libpng/libjpeg once into a cache folder, cross-compiles
-# Palvero.dll (VST 2) and Palvero.vst3 for Windows x64 with the Windows host check, and runs the
-# Windows tests: version resource, manifest, exports and imports of both DLLs, and both plug-ins
-# loaded under Wine, their output compared with the Linux plug-ins' output.
+# Fresh machine to tested Windows plug-ins. Installs what is missing (the Linux build packages,
+# MinGW-w64, Wine and NSIS), builds static libpng/libjpeg once into a cache folder, cross-compiles
+# Palvero.dll (VST 2) and Palvero.vst3 for Windows x64 with the Windows host check, makes the
+# installer Palvero-<version>-win64-setup.exe with NSIS (windows/installer/), and runs the Windows
+# tests: version resource, manifest, exports and imports of both DLLs, both plug-ins loaded under
+# Wine, their output compared with the Linux plug-ins' output, and the installer installing,
+# loading, uninstalling and refusing unusable VST 2 folders under Wine.
 #
 #   scripts/build-windows.sh
 #
@@ -18,7 +20,8 @@
 #                      as in a release). The tests run them under Wine in a network namespace of
 #                      their own with nothing but a loopback interface, so whatever the address,
 #                      their update queries fail at once and never reach the network.
-# The binaries land in $WIN_BUILD_DIR/palvero/Palvero_artefacts/Release/{VST,VST3}/.
+# The binaries land in $WIN_BUILD_DIR/palvero/Palvero_artefacts/Release/{VST,VST3}/, the installer
+# in $WIN_BUILD_DIR/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -34,7 +37,7 @@ scripts/install-deps.sh
 
 windows_packages=(
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64
+    mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64 nsis
 )
 missing=()
 for p in "${windows_packages[@]}"; do
@@ -75,8 +78,12 @@ cmake -S windows -B "$WIN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target Palvero_VST Palvero_VST3 palvero_host_check palvero_vst2_host_tests
 phase "Windows plug-ins and host check built"
 
+cmake --build "$WIN_BUILD_DIR" --target palvero_installer
+phase "Windows installer made"
+
 ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure
 phase "Windows tests passed"
 
 artefacts="$WIN_BUILD_DIR/palvero/Palvero_artefacts/Release"
-stat -c '%8s bytes  %n' "$artefacts/VST/Palvero.dll" "$artefacts/VST3/Palvero.vst3/Contents/x86_64-win/Palvero.vst3"
+stat -c '%8s bytes  %n' "$artefacts/VST/Palvero.dll" "$artefacts/VST3/Palvero.vst3/Contents/x86_64-win/Palvero.vst3" \
+    "$WIN_BUILD_DIR"/Palvero-*-win64-setup.exe

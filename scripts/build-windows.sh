@@ -33,22 +33,8 @@ export PALVERO_MINGW_DEPS=${PALVERO_MINGW_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/
 
 phase() { echo "[build-windows] $1 after ${SECONDS}s"; }
 
-scripts/install-deps.sh
-
-windows_packages=(
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64 nsis
-)
-missing=()
-for p in "${windows_packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    SUDO=""
-    if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+# The full set (MinGW-w64 and Wine are among the test packages) and NSIS for the installer.
+scripts/install-deps.sh nsis
 
 phase "packages installed"
 

@@ -1,5 +1,7 @@
 #include "PanelArt.h"
 
+#include "tools/common/DejaVuTypefaces.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -304,31 +306,14 @@ Rgba chromeRing (float dx, float dy, float inner, float outer, float phase)
     level = juce::jlimit (0.08f, 1.0f, level);
     return Rgba::opaque (level * 0.96f, level * 0.97f, level);
 }
-
-//==============================================================================
-constexpr const char* fontFolder = "/usr/share/fonts/truetype/dejavu/";
 } // namespace
 
 //==============================================================================
 PanelArt::PanelArt()
 {
-    sans = loadTypeface ("DejaVuSans.ttf");
-    sansBold = loadTypeface ("DejaVuSans-Bold.ttf");
-    sansCondensedBold = loadTypeface ("DejaVuSansCondensed-Bold.ttf");
-}
-
-juce::Typeface::Ptr PanelArt::loadTypeface (const juce::String& fileName)
-{
-    juce::MemoryBlock data;
-    const juce::File file (juce::String (fontFolder) + fileName);
-
-    if (! file.loadFileAsData (data) || data.getSize() == 0)
-    {
-        problem << "missing font " << file.getFullPathName() << "\n";
-        return {};
-    }
-
-    return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+    sans = DejaVuTypefaces::load ("DejaVuSans.ttf", problem);
+    sansBold = DejaVuTypefaces::load ("DejaVuSans-Bold.ttf", problem);
+    sansCondensedBold = DejaVuTypefaces::load ("DejaVuSansCondensed-Bold.ttf", problem);
 }
 
 bool PanelArt::isReady() const { return problem.isEmpty(); }

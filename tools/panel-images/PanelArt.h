@@ -36,7 +36,6 @@ public:
     std::vector<NamedImage> renderAll() const;
 
 private:
-    juce::Typeface::Ptr loadTypeface (const juce::String& fileName);
 
     juce::Font fontWithCapHeight (const juce::Typeface::Ptr& typeface, float capHeightPx) const;
     void drawLabel (juce::Graphics& g, const juce::Font& font, const juce::String& text,

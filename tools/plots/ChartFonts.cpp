@@ -1,29 +1,11 @@
 #include "tools/plots/ChartFonts.h"
 
-namespace
-{
-// Debian's fonts-dejavu-core.
-constexpr const char* fontFolder = "/usr/share/fonts/truetype/dejavu/";
-} // namespace
+#include "tools/common/DejaVuTypefaces.h"
 
 ChartFonts::ChartFonts()
 {
-    sans = loadTypeface ("DejaVuSans.ttf");
-    sansBold = loadTypeface ("DejaVuSans-Bold.ttf");
-}
-
-juce::Typeface::Ptr ChartFonts::loadTypeface (const juce::String& fileName)
-{
-    juce::MemoryBlock data;
-    const juce::File file (juce::String (fontFolder) + fileName);
-
-    if (! file.loadFileAsData (data) || data.getSize() == 0)
-    {
-        problem << "missing font " << file.getFullPathName() << " (Debian package fonts-dejavu-core)\n";
-        return {};
-    }
-
-    return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
+    sans = DejaVuTypefaces::load ("DejaVuSans.ttf", problem);
+    sansBold = DejaVuTypefaces::load ("DejaVuSans-Bold.ttf", problem);
 }
 
 bool ChartFonts::isReady() const { return problem.isEmpty(); }

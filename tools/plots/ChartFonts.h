@@ -17,7 +17,6 @@ public:
     juce::Font bold (float heightPx) const;
 
 private:
-    juce::Typeface::Ptr loadTypeface (const juce::String& fileName);
     static juce::Font fontFor (const juce::Typeface::Ptr& typeface, float heightPx);
 
     juce::Typeface::Ptr sans, sansBold;

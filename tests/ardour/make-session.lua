@@ -126,7 +126,7 @@ local function add_programme_and_plugin ()
     A.info ("plugin", proc:to_insert ():plugin (0):unique_id ())
 
     -- Right after insertion, Ardour's controls show the plug-in's defaults.
-    A.check_controls (proc, "after insertion", function (p) return p.default end)
+    A.check_controls (proc, "after insertion", function (p) return p.default end, format)
 
     -- 5. Amount to 0.8 through Ardour's control, as a control surface or the generic editor does.
     local changed
@@ -137,7 +137,7 @@ local function add_programme_and_plugin ()
     if not control then A.fatal ("Ardour offers a control for " .. changed.name) end
     control:set_value (A.changed_value, PBD.GroupControlDisposition.NoGroup)
     ARDOUR.LuaAPI.usleep (200000)
-    A.check_controls (proc, "after setting " .. changed.name, A.expected_after_change)
+    A.check_controls (proc, "after setting " .. changed.name, A.expected_after_change, format)
 
     A.check (connected_to_master (s, t), "the track's outputs are connected to the master bus before saving")
     if s:save_state ("", false, false, false, false, false) ~= 0 then A.fatal ("Ardour saved the session") end

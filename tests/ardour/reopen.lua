@@ -51,7 +51,7 @@ local function read_back ()
     A.info ("plugin", proc:to_insert ():plugin (0):unique_id ())
 
     -- 1. Ardour's controls.
-    A.check_controls (proc, "after reopening", A.expected_after_change)
+    A.check_controls (proc, "after reopening", A.expected_after_change, format)
     for _, p in ipairs (A.parameters) do
         if p.id == A.changed_id then
             local c = A.find_control (proc, p)

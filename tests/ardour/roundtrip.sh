@@ -157,9 +157,10 @@ elapsed=$(printf '%d.%01d' $((elapsed_ms / 1000)) $((elapsed_ms % 1000 / 100)))
 restored_control=$(sed -n 's/^RESTORED control //p' "$work/reopen.log" 2>/dev/null)
 restored_state=$(sed -n 's/^RESTORED state //p' "$work/reopen.log" 2>/dev/null)
 checks_failed=$(cat "$work"/*.log 2>/dev/null | grep -c '^CHECK FAIL')
+known=$(cat "$work"/*.log 2>/dev/null | grep -c '^KNOWN')
 echo "== $format round trip: Amount after reopening: Ardour's control ${restored_control:-not read}," \
      "plug-in state ${restored_state:-not read}; largest difference to palvero-render ${diffs:-not measured}" \
-     "(export matched ${matched:-on no try}); ${checks_failed} checks failed; ${elapsed} s"
+     "(export matched ${matched:-on no try}); ${checks_failed} checks failed; ${known} known wrong control readings; ${elapsed} s"
 if [ $failed -ne 0 ]; then
     echo "FAILED"
     exit 1

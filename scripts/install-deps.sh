@@ -14,8 +14,9 @@ test_packages=(
     # Windows x64 cross-build and its tests under Wine (scripts/build-windows.sh)
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64
-    # tests, benchmarks; openssl makes the certificates of the update check's TLS tests
-    libgtest-dev libgmock-dev libbenchmark-dev openssl
+    # tests, benchmarks; the update check's TLS tests serve with OpenSSL and make their
+    # certificates with its command-line tool
+    libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl
     # fuzzing and sanitizer builds: clang with libFuzzer and the sanitizer runtimes, and the
     # symbolizer that turns sanitizer reports into file:line
     clang libclang-rt-14-dev llvm

@@ -173,12 +173,12 @@ function M.find_control (proc, p)
     return nil
 end
 
--- The framework's LV2 client tells the host a parameter's value only as a patch:Set after the
--- value changes while the host listens: nothing when the instance is made, no answer to
--- patch:Get, nothing on a restore that leaves a value as it was. So Ardour's property controls
--- for the LV2 build start at 0 and hold only what Ardour itself set. Until the client tells the
--- host, those readings are printed as KNOWN lines instead of failing the run; that a control
--- exists for every parameter, the plug-in's own state and the exported audio are still checked.
+-- The framework's LV2 client offers the parameters as properties only and tells the host a value
+-- only as a patch:Set after a change while the host listens; Ardour 7.3's property controls show
+-- neither and hold only what Ardour itself set (0 until then, 0 again after reopening). Until the
+-- LV2 build can offer control ports, those readings are printed as KNOWN lines instead of failing
+-- the run; that a control exists for every parameter, the plug-in's own state and the exported
+-- audio are still checked.
 M.lv2_controls_not_told = true
 
 -- Checks every parameter's control against expected(p); stage says when.

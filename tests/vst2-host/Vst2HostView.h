@@ -97,7 +97,6 @@ namespace flag
 constexpr std::int32_t hasEditor = 0x1;
 constexpr std::int32_t canReplacing = 0x10;
 constexpr std::int32_t programChunks = 0x20;
-constexpr std::int32_t isSynth = 0x100;
 constexpr std::int32_t noSoundInStop = 0x200;
 constexpr std::int32_t canDoubleReplacing = 0x1000;
 } // namespace flag

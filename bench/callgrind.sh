@@ -9,10 +9,7 @@ build="${1:-build-tests}"
 shift || true
 bench="$build/bench/palvero_bench"
 [ -x "$bench" ] || { echo "no $bench: build the palvero_bench target first" >&2; exit 1; }
-if ! command -v valgrind >/dev/null; then
-    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends valgrind
-fi
+"$(dirname "$0")/../scripts/install-deps.sh" --only valgrind
 
 if [ "$#" -eq 0 ]; then
     set -- "literal engine/default" "literal engine/extreme" \

@@ -10,18 +10,10 @@ cd "$(dirname "$0")/.."
 build="build-tests"
 if [ "$#" -gt 0 ] && [ "${1#--}" = "$1" ]; then build="$1"; shift; fi
 
-packages=(g++ pkg-config liblilv-dev lv2-dev lilv-utils x42-plugins zam-plugins lsp-plugins-lv2 calf-plugins)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -gt 0 ]; then
-    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh --only g++ pkg-config liblilv-dev lv2-dev lilv-utils \
+    x42-plugins zam-plugins lsp-plugins-lv2 calf-plugins
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset tests -B "$build" >/dev/null
 cmake --build "$build" --target Palvero_LV2 -j2 >/dev/null
 
 bundles="$(cd "$build" && pwd)/Palvero_artefacts/Release/LV2"

@@ -24,7 +24,6 @@
 # in $WIN_BUILD_DIR/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$(pwd)
 
 WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
 LINUX_BUILD_DIR=${LINUX_BUILD_DIR:-build-tests}
@@ -43,7 +42,7 @@ phase "static libpng/libjpeg ready"
 
 # The Linux plug-ins and host check give the reference output.
 if [ ! -f "$LINUX_BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S . -B "$LINUX_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release -DPALVERO_UPDATE_URL=https://127.0.0.1:1
+    cmake --preset tests -B "$LINUX_BUILD_DIR"
 fi
 cmake --build "$LINUX_BUILD_DIR" -j "$JOBS" --target palvero_host_check
 phase "Linux plug-ins and host check built"
@@ -55,10 +54,9 @@ if [ -n "${PALVERO_UPDATE_URL:-}" ]; then
 else
     update_url_option=(-UPALVERO_UPDATE_URL)
 fi
-cmake -S windows -B "$WIN_BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchains/mingw-w64-x86_64.cmake" \
+# The "windows" variant in windows/CMakePresets.json.
+cmake -S windows --preset windows -B "$WIN_BUILD_DIR" \
     -DJUCE_DIR="$(dirname "$juce_config")" \
-    -DPALVERO_MINGW_DEPS="$PALVERO_MINGW_DEPS" \
     -DPALVERO_LINUX_BUILD_DIR="$(cd "$LINUX_BUILD_DIR" && pwd)" \
     "${update_url_option[@]}"
 cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target Palvero_VST Palvero_VST3 palvero_host_check palvero_vst2_host_tests

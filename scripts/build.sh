@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
-# Configures and builds into $BUILD_DIR (default build/). Extra arguments go to CMake's configure
-# step; TARGETS (space-separated) builds only those targets instead of everything.
+# Configures and builds one of the build variants in CMakePresets.json: PRESET, default "default"
+# (what a user installs, in build/). BUILD_DIR puts the variant in another folder; extra arguments
+# go to CMake's configure step; TARGETS (space-separated) builds only those targets.
+#   PRESET=tests scripts/build.sh                 everything with tests, in build-tests/
+#   TARGETS=Palvero_VST3 scripts/build.sh         the VST3 plug-in as released, in build/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR=${BUILD_DIR:-build}
+PRESET=${PRESET:-default}
 JOBS=${JOBS:-$(nproc)}
-# The user's build and the test build compile the same framework code with the same flags: with
-# paths taken relative to the repository, the compiler cache serves one from the other.
+# The variants compile the same framework code with the same flags: with paths taken relative to
+# the repository, the compiler cache serves one build folder from another.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(pwd)}
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release "$@"
-if [ -n "${TARGETS:-}" ]; then
-    # shellcheck disable=SC2086
-    cmake --build "$BUILD_DIR" -j "$JOBS" --target $TARGETS
+
+if [ -n "${BUILD_DIR:-}" ]; then
+    cmake --preset "$PRESET" -B "$BUILD_DIR" "$@"
+    build=(--build "$BUILD_DIR")
 else
-    cmake --build "$BUILD_DIR" -j "$JOBS"
+    cmake --preset "$PRESET" "$@"
+    build=(--build --preset "$PRESET")
 fi
+targets=()
+# shellcheck disable=SC2206  # a list of target names
+if [ -n "${TARGETS:-}" ]; then targets=(--target $TARGETS); fi
+cmake "${build[@]}" -j "$JOBS" "${targets[@]}"

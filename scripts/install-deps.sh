@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh                everything: build, tests, benchmarks, Windows cross-build
 #   scripts/install-deps.sh --build        only what building the plug-ins and the render tool needs
 #   scripts/install-deps.sh ... PACKAGE... those packages as well
+#   scripts/install-deps.sh --only PACKAGE...  just those packages (the benchmark scripts' tools)
 set -euo pipefail
 
 build_packages=(
@@ -32,12 +33,11 @@ test_packages=(
     ardour
 )
 
-packages=("${build_packages[@]}")
-if [ "${1:-}" = "--build" ]; then
-    shift
-else
-    packages+=("${test_packages[@]}")
-fi
+case "${1:-}" in
+    --only)  shift; packages=() ;;
+    --build) shift; packages=("${build_packages[@]}") ;;
+    *)       packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+esac
 packages+=("$@")
 
 SUDO=""

@@ -3,9 +3,7 @@
 # sanitizer, then runs the test suite under a virtual X display (the panel tests need one). Any
 # sanitizer report fails the test that caused it.
 #
-# The compiler is g++: its sanitizer runtimes are shared libraries, which the plug-in modules
-# (linked with --no-undefined by the framework's build) can depend on; clang's are static and
-# would leave the plug-ins with undefined symbols.
+# The compiler is g++ (CMakePresets.json says why).
 #
 #   scripts/test-sanitizers.sh asan [ctest options]   AddressSanitizer + UndefinedBehaviorSanitizer (build-asan)
 #   scripts/test-sanitizers.sh tsan [ctest options]   ThreadSanitizer (build-tsan)
@@ -24,14 +22,8 @@ jobs=${JOBS:-$(nproc)}
 suppressions="$(pwd)/scripts/sanitizers"
 
 case "$kind" in
-    asan)
-        sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-        build=${SANITIZER_BUILD_DIR:-build-asan}
-        ;;
-    tsan)
-        sanitize="-fsanitize=thread"
-        build=${SANITIZER_BUILD_DIR:-build-tsan}
-        ;;
+    asan) build=${SANITIZER_BUILD_DIR:-build-asan} ;;
+    tsan) build=${SANITIZER_BUILD_DIR:-build-tsan} ;;
     *)
         echo "usage: $0 asan|tsan [ctest options]" >&2
         exit 2
@@ -40,24 +32,10 @@ esac
 
 scripts/install-deps.sh
 
-# At -O1 g++ warns about free() inside a replacement operator delete (the allocation-counting
-# tests replace the global operators); AddressSanitizer checks real new/delete mismatches at run
-# time instead.
-cxx_warnings="-Wno-mismatched-new-delete"
-
-# The plug-ins ask a loopback address that refuses at once, so no test run reaches the real
-# update server. Benchmarks are left out: their timings mean nothing under a sanitizer.
+# The compiler, flags and the offline update address are the "asan" and "tsan" variants in
+# CMakePresets.json.
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    CC=gcc CXX=g++ cmake -S . -B "$build" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-        -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize $cxx_warnings" \
-        -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
-        -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
-        -DCMAKE_MODULE_LINKER_FLAGS="$sanitize" \
-        -DPALVERO_UPDATE_URL=https://127.0.0.1:1 \
-        -DPALVERO_BUILD_BENCHMARKS=OFF
+    cmake --preset "$kind" -B "$build"
 fi
 if [ -n "${SANITIZER_TARGETS:-}" ]; then
     # shellcheck disable=SC2086  # a list of target names

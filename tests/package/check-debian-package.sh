@@ -49,9 +49,11 @@ root="$scratch/root"
 dpkg-deb --extract "$deb" "$root"
 
 # What users install asks the maker's site, never the address the tests use.
+test_address=$(sed -n 's/.*"PALVERO_UPDATE_URL": "\(.*\)".*/\1/p' "$(dirname "$0")/../../CMakePresets.json")
+[ -n "$test_address" ] || fail "no test update address found in CMakePresets.json"
 for module in usr/lib/vst3/Palvero.vst3/Contents/x86_64-linux/Palvero.so usr/lib/lv2/Palvero.lv2/libPalvero.so usr/lib/vst/Palvero.so; do
     grep -q "https://korven-sona.com" "$root/$module" || fail "$module does not carry the maker's update address"
-    ! grep -q "https://127.0.0.1:1" "$root/$module" || fail "$module carries the tests' loopback update address"
+    ! grep -qF "$test_address" "$root/$module" || fail "$module carries the tests' loopback update address"
 done
 
 # Each format, unpacked, loads, processes, restores its state and reports its identity in the

@@ -1,0 +1,73 @@
+# How the test programs are declared.
+#
+# palvero_add_test(<name>
+#     SOURCES <file>...            the program's own sources (tests/TestMain.cpp is added)
+#     [LIBRARIES <library>...]     linked PRIVATE, as well as GoogleTest
+#     [DEFINITIONS <name=value>...]
+#     [DEPENDS <target>...]        built first: the binaries the program runs or loads
+#     [OWN_MAIN]                   GoogleTest's own main instead of tests/TestMain.cpp, for programs
+#                                  that share nothing with the framework
+#     [NO_DISCOVERY]               the program's tests are added by name with add_test
+#     [DISCOVERY_TIMEOUT <s>]      how long listing the program's tests may take (default 60 s)
+#     [PROPERTIES <name> <value>...])  set on every test found in the program
+#
+# Our own sources are held to PALVERO_WARNING_FLAGS and may include headers from the repository
+# root ("tests/...", "processor/...").
+#
+# palvero_plugin_artefact(<variable> <format>): the path of the built Palvero plug-in of <format>
+# (VST, VST3, LV2), as a generator expression for test commands and definitions.
+include_guard(GLOBAL)
+include(GoogleTest)
+include("${CMAKE_CURRENT_LIST_DIR}/PalveroWarnings.cmake")
+get_filename_component(PALVERO_TESTING_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+
+function(palvero_add_test name)
+    cmake_parse_arguments(PARSE_ARGV 1 arg
+        "OWN_MAIN;NO_DISCOVERY"
+        "DISCOVERY_TIMEOUT"
+        "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;PROPERTIES")
+
+    if(arg_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "palvero_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
+    endif()
+
+    add_executable(${name})
+
+    if(arg_OWN_MAIN)
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    else()
+        target_sources(${name} PRIVATE "${PALVERO_TESTING_ROOT}/tests/TestMain.cpp")
+        target_link_libraries(${name} PRIVATE GTest::gtest)
+    endif()
+
+    target_sources(${name} PRIVATE ${arg_SOURCES})
+    target_include_directories(${name} PRIVATE "${PALVERO_TESTING_ROOT}")
+    target_compile_options(${name} PRIVATE ${PALVERO_WARNING_FLAGS})
+    if(arg_DEFINITIONS)
+        target_compile_definitions(${name} PRIVATE ${arg_DEFINITIONS})
+    endif()
+
+    if(arg_LIBRARIES)
+        target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
+    endif()
+
+    if(arg_DEPENDS)
+        add_dependencies(${name} ${arg_DEPENDS})
+    endif()
+
+    if(NOT arg_NO_DISCOVERY)
+        if(NOT arg_DISCOVERY_TIMEOUT)
+            set(arg_DISCOVERY_TIMEOUT 60)
+        endif()
+
+        if(arg_PROPERTIES)
+            gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT} PROPERTIES ${arg_PROPERTIES})
+        else()
+            gtest_discover_tests(${name} DISCOVERY_TIMEOUT ${arg_DISCOVERY_TIMEOUT})
+        endif()
+    endif()
+endfunction()
+
+function(palvero_plugin_artefact variable format)
+    set(${variable} "$<GENEX_EVAL:$<TARGET_PROPERTY:Palvero_${format},JUCE_PLUGIN_ARTEFACT_FILE>>" PARENT_SCOPE)
+endfunction()

@@ -5,6 +5,8 @@
 #     [LIBRARIES <library>...]     linked PRIVATE, as well as GoogleTest
 #     [DEFINITIONS <name=value>...]
 #     [DEPENDS <target>...]        built first: the binaries the program runs or loads
+#     [HOSTING]                    a host of the built plug-ins: the framework with plug-in hosting
+#                                  (palvero_test_hosting) and none of the plug-in's code
 #     [OWN_MAIN]                   GoogleTest's own main instead of tests/TestMain.cpp, for programs
 #                                  that share nothing with the framework
 #     [NO_DISCOVERY]               the program's tests are added by name with add_test
@@ -19,11 +21,12 @@
 include_guard(GLOBAL)
 include(GoogleTest)
 include("${CMAKE_CURRENT_LIST_DIR}/PalveroWarnings.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/PalveroTestHosting.cmake")
 get_filename_component(PALVERO_TESTING_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 function(palvero_add_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg
-        "OWN_MAIN;NO_DISCOVERY"
+        "HOSTING;OWN_MAIN;NO_DISCOVERY"
         "DISCOVERY_TIMEOUT"
         "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;PROPERTIES")
 
@@ -31,7 +34,12 @@ function(palvero_add_test name)
         message(FATAL_ERROR "palvero_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
     endif()
 
-    add_executable(${name})
+    if(arg_HOSTING)
+        juce_add_console_app(${name} PRODUCT_NAME "${name}")
+        palvero_link_test_hosting(${name})
+    else()
+        add_executable(${name})
+    endif()
 
     if(arg_OWN_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/BuiltPluginScan.h"
+
 #include <cmath>
 #include <memory>
 
@@ -13,36 +15,7 @@ constexpr double sampleRate48k = 48000.0;
 constexpr int blockSize = 512;
 
 
-std::unique_ptr<juce::PluginDescription> describe (juce::AudioPluginFormat& format, const juce::String& location)
-{
-    juce::StringArray identifiers;
-
-    if (format.getName() == "LV2")
-        identifiers = format.searchPathsForPlugins (juce::FileSearchPath (juce::File (location).getParentDirectory().getFullPathName()), true, false);
-    else
-        identifiers.add (location);
-
-    for (const auto& identifier : identifiers)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, identifier);
-
-        for (auto* description : found)
-            if (description->name == "Palvero")
-                return std::make_unique<juce::PluginDescription> (*description);
-    }
-
-    return nullptr;
-}
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter;
-
-    return nullptr;
-}
+using BuiltPluginScan::parameterNamed;
 
 juce::AudioBuffer<float> quietProgramme (int offset)
 {
@@ -77,7 +50,7 @@ protected:
         }
 
         ASSERT_TRUE (juce::File (location).exists()) << location;
-        description = describe (*format, location);
+        description = BuiltPluginScan::findPalvero (*format, location);
         ASSERT_NE (description, nullptr) << "no Palvero found in " << location;
     }
 

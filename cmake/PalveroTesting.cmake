@@ -14,7 +14,8 @@
 #     [PROPERTIES <name> <value>...])  set on every test found in the program
 #
 # Our own sources are held to PALVERO_WARNING_FLAGS and may include headers from the repository
-# root ("tests/...", "processor/...").
+# root ("tests/...", "processor/..."). Every program but an OWN_MAIN one can make its input with
+# tests/TestSignals.h (palvero_test_signals).
 #
 # palvero_plugin_artefact(<variable> <format>): the path of the built Palvero plug-in of <format>
 # (VST, VST3, LV2), as a generator expression for test commands and definitions.
@@ -44,8 +45,14 @@ function(palvero_add_test name)
     if(arg_OWN_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     else()
+        if(NOT TARGET palvero_test_signals)
+            add_library(palvero_test_signals STATIC "${PALVERO_TESTING_ROOT}/tests/TestSignals.cpp")
+            target_include_directories(palvero_test_signals PUBLIC "${PALVERO_TESTING_ROOT}")
+            target_compile_options(palvero_test_signals PRIVATE ${PALVERO_WARNING_FLAGS})
+        endif()
+
         target_sources(${name} PRIVATE "${PALVERO_TESTING_ROOT}/tests/TestMain.cpp")
-        target_link_libraries(${name} PRIVATE GTest::gtest)
+        target_link_libraries(${name} PRIVATE GTest::gtest palvero_test_signals)
     endif()
 
     target_sources(${name} PRIVATE ${arg_SOURCES})

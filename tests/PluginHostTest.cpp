@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "tests/BuiltPluginScan.h"
+#include "tests/TestSignals.h"
 
 #include <cmath>
 #include <memory>
@@ -23,10 +24,7 @@ juce::AudioBuffer<float> quietProgramme (int offset)
 
     for (int ch = 0; ch < 2; ++ch)
         for (int n = 0; n < blockSize; ++n)
-        {
-            const double t = (n + offset) / sampleRate48k;
-            buffer.setSample (ch, n, (float) (1.0e-3 * std::sin (6.283185307179586 * (ch == 0 ? 440.0 : 660.0) * t)));
-        }
+            buffer.setSample (ch, n, (float) TestSignals::sine (1.0e-3, ch == 0 ? 440.0 : 660.0, n + offset, sampleRate48k));
 
     return buffer;
 }

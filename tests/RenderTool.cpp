@@ -1,14 +1,10 @@
 #include "tests/RenderTool.h"
 
 #include "processor/PalveroAudioProcessor.h"
+#include "tests/TestSignals.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace
-{
-constexpr double twoPi = 6.283185307179586;
-} // namespace
 
 AudioFile readAudio (const fs::path& path)
 {
@@ -67,8 +63,8 @@ juce::AudioBuffer<float> busSignal (int channels, double seconds, double gain)
     {
         const double t = n / sampleRate;
         const double tail = t < 0.7 * seconds ? 1.0 : 0.05;
-        const double low = 0.6 * std::sin (twoPi * 55.0 * t);
-        const double mid = 0.3 * std::sin (twoPi * 700.0 * t) * (0.6 + 0.4 * std::sin (twoPi * 3.0 * t));
+        const double low = TestSignals::sine (0.6, 55.0, n, sampleRate);
+        const double mid = TestSignals::sine (0.3, 700.0, n, sampleRate) * (0.6 + TestSignals::sine (0.4, 3.0, n, sampleRate));
 
         for (int ch = 0; ch < channels; ++ch)
         {
@@ -87,7 +83,7 @@ juce::AudioBuffer<float> sine (int channels, double seconds, double hz, double a
 
     for (int ch = 0; ch < channels; ++ch)
         for (int n = 0; n < frames; ++n)
-            buffer.setSample (ch, n, (float) (amplitude * std::sin (twoPi * hz * n / sampleRate)));
+            buffer.setSample (ch, n, (float) TestSignals::sine (amplitude, hz, n, sampleRate));
 
     return buffer;
 }

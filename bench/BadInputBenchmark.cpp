@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "processor/PalveroAudioProcessor.h"
+#include "tests/TestSignals.h"
 
 namespace
 {
@@ -29,10 +30,9 @@ Sample inputSample (Input input, int channel, int n)
     {
         case Input::programme:
         {
-            const double t = n / sampleRateHz;
             const double level = (n / 12000) % 2 == 0 ? 0.5 : 0.05;
-            return (Sample) (level * (std::sin (2.0 * juce::MathConstants<double>::pi * (channel == 0 ? 61.0 : 83.0) * t)
-                                      + 0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 1900.0 * t)));
+            return (Sample) (level * (TestSignals::sine (1.0, channel == 0 ? 61.0 : 83.0, n, sampleRateHz)
+                                      + TestSignals::sine (0.4, 1900.0, n, sampleRateHz)));
         }
         case Input::denormals:
             return (Sample) ((n % 2 == 0 ? 1 : -1) * (n % 97 + 1)) * std::numeric_limits<Sample>::denorm_min();

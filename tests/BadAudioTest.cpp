@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "processor/PalveroAudioProcessor.h"
+#include "tests/TestSignals.h"
 
 // Audio no host should send, and some do: not-a-number and infinite samples from a broken plug-in
 // upstream, denormal tails of a reverb, full-scale square waves and DC from a test generator,
@@ -68,14 +69,12 @@ const Segment sequence[] = {
 template <typename Sample>
 Sample sampleOf (Segment segment, int channel, int n)
 {
-    const double t = n / sampleRateHz;
-
     switch (segment)
     {
         case Segment::programme:
         case Segment::finalProgramme:
-            return (Sample) (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * (channel == 0 ? 97.0 : 131.0) * t)
-                             + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 2200.0 * t));
+            return (Sample) (TestSignals::sine (0.3, channel == 0 ? 97.0 : 131.0, n, sampleRateHz)
+                             + TestSignals::sine (0.1, 2200.0, n, sampleRateHz));
         case Segment::notANumber: return (n / 7) % 3 == 0 ? std::numeric_limits<Sample>::quiet_NaN() : (Sample) 0.2;
         case Segment::plusInfinity: return (n % 5) == 0 ? std::numeric_limits<Sample>::infinity() : (Sample) -0.2;
         case Segment::minusInfinity: return -std::numeric_limits<Sample>::infinity();

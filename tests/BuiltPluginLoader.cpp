@@ -1,5 +1,6 @@
 #include "tests/BuiltPluginLoader.h"
 
+#include "tests/BuiltPluginScan.h"
 #include "tests/HostMessageThread.h"
 
 BuiltPluginLoader::BuiltPluginLoader (const juce::String& name)
@@ -61,22 +62,7 @@ std::unique_ptr<juce::AudioPluginInstance> BuiltPluginLoader::instantiateHere (d
 
     if (description == nullptr)
     {
-        // LV2 plug-ins are known by URI: scan the folder that holds the bundle.
-        juce::StringArray identifiers;
-        if (formatName == "LV2")
-            identifiers = format->searchPathsForPlugins (juce::FileSearchPath (juce::File (path).getParentDirectory().getFullPathName()), true, false);
-        else
-            identifiers.add (path);
-
-        for (const auto& identifier : identifiers)
-        {
-            juce::OwnedArray<juce::PluginDescription> found;
-            format->findAllTypesForFile (found, identifier);
-
-            for (auto* candidate : found)
-                if (candidate->name == "Palvero")
-                    description = std::make_unique<juce::PluginDescription> (*candidate);
-        }
+        description = BuiltPluginScan::findPalvero (*format, path);
 
         if (description == nullptr)
         {
@@ -90,9 +76,5 @@ std::unique_ptr<juce::AudioPluginInstance> BuiltPluginLoader::instantiateHere (d
 
 juce::AudioProcessorParameter* BuiltPluginLoader::parameterNamed (juce::AudioProcessor& instance, const juce::String& name)
 {
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter;
-
-    return nullptr;
+    return BuiltPluginScan::parameterNamed (instance, name);
 }

@@ -16,6 +16,7 @@
 #include "tests/HostMessageThread.h"
 #include "tests/LoopbackHttpServer.h"
 #include "tests/ScopedUpdateServer.h"
+#include "tests/TestSignals.h"
 
 // One Palvero instance used by all of a host's threads at once, for a while
 // (PALVERO_STRESS_SECONDS, default 10): the audio thread processes blocks in both precisions and is
@@ -86,10 +87,7 @@ bool processAndCheck (PalveroAudioProcessor& processor, juce::AudioBuffer<Sample
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         for (int n = 0; n < buffer.getNumSamples(); ++n)
-        {
-            const double t = (blockIndex * buffer.getNumSamples() + n) / sampleRateHz;
-            buffer.setSample (channel, n, (Sample) (0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * (70.0 + 40.0 * channel) * t)));
-        }
+            buffer.setSample (channel, n, (Sample) TestSignals::sine (0.5, 70.0 + 40.0 * channel, blockIndex * buffer.getNumSamples() + n, sampleRateHz));
 
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);

@@ -11,6 +11,7 @@
 #include "tests/BufferChecks.h"
 #include "tests/BuiltPluginLoader.h"
 #include "tests/HostMessageThread.h"
+#include "tests/TestSignals.h"
 
 
 // The built plug-ins of every format under what strict validators do to a plug-in: made and
@@ -33,10 +34,7 @@ void fillQuiet (juce::AudioBuffer<float>& buffer, int64_t firstFrame, double sam
 {
     for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
         for (int n = 0; n < buffer.getNumSamples(); ++n)
-        {
-            const double t = (double) (firstFrame + n) / sampleRateHz;
-            buffer.setSample (channel, n, (float) (quietLevel * std::sin (2.0 * juce::MathConstants<double>::pi * (channel == 0 ? 440.0 : 660.0) * t)));
-        }
+            buffer.setSample (channel, n, (float) TestSignals::sine (quietLevel, channel == 0 ? 440.0 : 660.0, firstFrame + n, sampleRateHz));
 }
 
 // Runs fn on a thread of its own, as a host's audio thread, and waits for it.

@@ -15,6 +15,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/BuiltPluginScan.h"
+
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -85,37 +87,7 @@ std::unique_ptr<juce::AudioPluginFormat> makeFormat (Kind kind)
     }
 }
 
-std::unique_ptr<juce::PluginDescription> describe (juce::AudioPluginFormat& format, Kind kind, const juce::String& path)
-{
-    juce::StringArray identifiers;
-
-    // LV2 plug-ins are known by URI: scan the folder holding the bundle.
-    if (kind == Kind::lv2)
-        identifiers = format.searchPathsForPlugins (juce::FileSearchPath (juce::File (path).getParentDirectory().getFullPathName()), true, false);
-    else
-        identifiers.add (path);
-
-    for (const auto& identifier : identifiers)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, identifier);
-
-        for (auto* description : found)
-            if (description->name == "Palvero")
-                return std::make_unique<juce::PluginDescription> (*description);
-    }
-
-    return nullptr;
-}
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter;
-
-    return nullptr;
-}
+using BuiltPluginScan::parameterNamed;
 
 // The test signal: a low triangle whose level steps between loud and quiet every 0.25 s (the
 // compressor grabs and releases), a mid-range triangle that differs between the sides, and
@@ -208,7 +180,7 @@ int check (const juce::String& pluginPath, const juce::File& outputFolder)
         return 2;
     }
 
-    auto description = describe (*format, kind, pluginPath);
+    auto description = BuiltPluginScan::findPalvero (*format, pluginPath);
 
     if (description == nullptr)
     {

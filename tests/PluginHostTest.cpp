@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "tests/BuiltPluginScan.h"
+#include "tests/TestSignals.h"
+
 #include <cmath>
 #include <memory>
 
@@ -13,36 +16,7 @@ constexpr double sampleRate48k = 48000.0;
 constexpr int blockSize = 512;
 
 
-std::unique_ptr<juce::PluginDescription> describe (juce::AudioPluginFormat& format, const juce::String& location)
-{
-    juce::StringArray identifiers;
-
-    if (format.getName() == "LV2")
-        identifiers = format.searchPathsForPlugins (juce::FileSearchPath (juce::File (location).getParentDirectory().getFullPathName()), true, false);
-    else
-        identifiers.add (location);
-
-    for (const auto& identifier : identifiers)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, identifier);
-
-        for (auto* description : found)
-            if (description->name == "Palvero")
-                return std::make_unique<juce::PluginDescription> (*description);
-    }
-
-    return nullptr;
-}
-
-juce::AudioProcessorParameter* parameterNamed (juce::AudioProcessor& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter;
-
-    return nullptr;
-}
+using BuiltPluginScan::parameterNamed;
 
 juce::AudioBuffer<float> quietProgramme (int offset)
 {
@@ -50,10 +24,7 @@ juce::AudioBuffer<float> quietProgramme (int offset)
 
     for (int ch = 0; ch < 2; ++ch)
         for (int n = 0; n < blockSize; ++n)
-        {
-            const double t = (n + offset) / sampleRate48k;
-            buffer.setSample (ch, n, (float) (1.0e-3 * std::sin (6.283185307179586 * (ch == 0 ? 440.0 : 660.0) * t)));
-        }
+            buffer.setSample (ch, n, (float) TestSignals::sine (1.0e-3, ch == 0 ? 440.0 : 660.0, n + offset, sampleRate48k));
 
     return buffer;
 }
@@ -77,7 +48,7 @@ protected:
         }
 
         ASSERT_TRUE (juce::File (location).exists()) << location;
-        description = describe (*format, location);
+        description = BuiltPluginScan::findPalvero (*format, location);
         ASSERT_NE (description, nullptr) << "no Palvero found in " << location;
     }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "processor/PalveroAudioProcessor.h"
+#include "tests/TestSignals.h"
 
 namespace
 {
@@ -32,9 +33,8 @@ juce::AudioBuffer<Sample> programme (int channels, int samples, int offset = 0, 
     for (int ch = 0; ch < channels; ++ch)
         for (int n = 0; n < samples; ++n)
         {
-            const double t = (n + offset) / sampleRate48k;
-            const double x = 0.8 * std::sin (6.283185307179586 * 55.0 * t)
-                           + 0.4 * std::sin (6.283185307179586 * (ch == 0 ? 1800.0 : 2300.0) * t);
+            const double x = TestSignals::sine (0.8, 55.0, n + offset, sampleRate48k)
+                           + TestSignals::sine (0.4, ch == 0 ? 1800.0 : 2300.0, n + offset, sampleRate48k);
             buffer.setSample (ch, n, (Sample) (gain * x));
         }
 

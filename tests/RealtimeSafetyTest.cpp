@@ -14,6 +14,7 @@
 #include "tests/BufferChecks.h"
 #include "tests/BuiltPluginLoader.h"
 #include "tests/HostMessageThread.h"
+#include "tests/TestSignals.h"
 
 #if PALVERO_REALTIME_PROBE
  #include "tests/realtime/RealtimeProbe.h"
@@ -165,9 +166,8 @@ void fillWithProgramme (juce::AudioBuffer<Sample>& buffer, int blockIndex)
         auto* samples = buffer.getWritePointer (channel);
         for (int n = 0; n < buffer.getNumSamples(); ++n)
         {
-            const double t = (blockIndex * blockSize + n) / sampleRateHz;
             const double level = (blockIndex / 25) % 2 == 0 ? 0.8 : 0.05;
-            samples[n] = (Sample) (level * std::sin (2.0 * juce::MathConstants<double>::pi * (channel == 0 ? 110.0 : 165.0) * t));
+            samples[n] = (Sample) TestSignals::sine (level, channel == 0 ? 110.0 : 165.0, blockIndex * blockSize + n, sampleRateHz);
         }
     }
 }

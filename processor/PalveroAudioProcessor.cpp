@@ -1,6 +1,7 @@
 #include "processor/PalveroAudioProcessor.h"
 
 #include "editor/PalveroAudioProcessorEditor.h"
+#include "processor/ParameterTable.h"
 
 #include <cmath>
 #include <cstring>
@@ -19,12 +20,20 @@ constexpr const char* stateTag = "MYPLUGINSETTINGS";
 constexpr juce::uint32 binaryXmlMagic = 0x21324356;
 
 // The framework's (ID, name, min, max, default) constructor gives a 0.01 step, which also fixes
-// the two-decimal text hosts show; the range is then narrowed to a 0.001 grid for finer automation.
-juce::AudioParameterFloat* makeUnitParameter (const char* parameterId, const char* name, float defaultValue)
+// the two-decimal text hosts show; the range is then narrowed to the knob's finer step for
+// automation.
+juce::AudioParameterFloat* makeKnobParameter (const ParameterTable::Parameter& knob)
 {
-    auto* parameter = new juce::AudioParameterFloat (juce::ParameterID { parameterId, 0 }, name, 0.0f, 1.0f, defaultValue);
-    parameter->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f, 1.0f, false);
+    auto* parameter = new juce::AudioParameterFloat (juce::ParameterID { knob.id, ParameterTable::versionHint }, knob.name,
+                                                     (float) knob.minValue, (float) knob.maxValue, (float) knob.defaultValue);
+    parameter->range = juce::NormalisableRange<float> ((float) knob.minValue, (float) knob.maxValue, (float) knob.step, 1.0f, false);
     return parameter;
+}
+
+juce::AudioParameterBool* makeSwitchParameter (const ParameterTable::Parameter& powerSwitch)
+{
+    return new juce::AudioParameterBool (juce::ParameterID { powerSwitch.id, ParameterTable::versionHint }, powerSwitch.name,
+                                         powerSwitch.defaultValue != 0.0);
 }
 
 // Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF.
@@ -200,12 +209,12 @@ PalveroAudioProcessor::PalveroAudioProcessor()
 
     engine = std::make_unique<GlueEngine>();
 
-    addParameter (enableParam = new juce::AudioParameterBool (juce::ParameterID { "dbEnable", 0 }, "Enable", true));
-    addParameter (trimParam = makeUnitParameter ("dbTrim", "Trim", 1.0f));
-    addParameter (amountParam = makeUnitParameter ("dbAmount", "Amount", 0.5f));
-    addParameter (wideParam = makeUnitParameter ("dbWide", "Wide", 0.3f));
-    addParameter (bassParam = makeUnitParameter ("dbBass", "Bass", 0.0f));
-    addParameter (outParam = makeUnitParameter ("dbOut", "Out", 0.5f));
+    addParameter (enableParam = makeSwitchParameter (ParameterTable::enable));
+    addParameter (trimParam = makeKnobParameter (ParameterTable::trim));
+    addParameter (amountParam = makeKnobParameter (ParameterTable::amount));
+    addParameter (wideParam = makeKnobParameter (ParameterTable::wide));
+    addParameter (bassParam = makeKnobParameter (ParameterTable::bass));
+    addParameter (outParam = makeKnobParameter (ParameterTable::out));
 
     startBackgroundTasks();
 }
@@ -389,12 +398,11 @@ void PalveroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement settings (stateTag);
 
-    settings.setAttribute ("dbEnable", enableParam->get() ? 1 : 0);
-    settings.setAttribute ("dbTrim", (double) trimParam->get());
-    settings.setAttribute ("dbAmount", (double) amountParam->get());
-    settings.setAttribute ("dbWide", (double) wideParam->get());
-    settings.setAttribute ("dbBass", (double) bassParam->get());
-    settings.setAttribute ("dbOut", (double) outParam->get());
+    // One attribute per parameter, named by its ID, in the table's order.
+    settings.setAttribute (enableParam->getParameterID(), enableParam->get() ? 1 : 0);
+
+    for (auto* knob : knobParameters())
+        settings.setAttribute (knob->getParameterID(), (double) knob->get());
 
     copyXmlToBinary (settings, destData);
 }
@@ -407,9 +415,9 @@ void PalveroAudioProcessor::setStateInformation (const void* data, int sizeInByt
         return;
 
     const bool enabled = enableParam->get();
-    *enableParam = numberAttribute (*settings, "dbEnable", enabled ? 1.0 : 0.0) != 0.0;
+    *enableParam = numberAttribute (*settings, enableParam->getParameterID(), enabled ? 1.0 : 0.0) != 0.0;
 
-    for (auto* parameter : { trimParam, amountParam, wideParam, bassParam, outParam })
+    for (auto* parameter : knobParameters())
     {
         const auto current = (double) parameter->get();
         const auto restored = numberAttribute (*settings, parameter->getParameterID(), current);
@@ -419,6 +427,13 @@ void PalveroAudioProcessor::setStateInformation (const void* data, int sizeInByt
         if (! std::isnan (restored))
             *parameter = (float) restored;
     }
+}
+
+std::array<juce::AudioParameterFloat*, 5> PalveroAudioProcessor::knobParameters() const
+{
+    static_assert (ParameterTable::knobs.size() == 5, "one parameter pointer per knob");
+
+    return { trimParam, amountParam, wideParam, bassParam, outParam };
 }
 
 bool PalveroAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

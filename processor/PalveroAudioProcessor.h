@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -79,6 +80,9 @@ private:
     void checkForUpdate();
     static juce::String chooseUpdateServer();
     void updateMeter();
+
+    // The five knobs' parameters, in the panel's and the saved state's order.
+    std::array<juce::AudioParameterFloat*, 5> knobParameters() const;
 
     // Double-precision copy of single-precision blocks, sized in prepareToPlay so the audio
     // thread does not allocate for blocks up to the prepared size.

@@ -22,6 +22,7 @@
 
 #include "processor/GlueEngine.h"
 #include "processor/PalveroAudioProcessor.h"
+#include "processor/ParameterTable.h"
 #include "tests/oracle/ReferenceGlueEngine.h"
 #include "tests/oracle/TestProgramme.h"
 
@@ -39,7 +40,9 @@ struct Settings
 
 // The defaults, and every knob at the end that makes the engine work hardest: full drive into the
 // hard-kneed low band, the lowest side threshold and full output.
-const Settings defaultSettings { "default", 1.0f, 0.5f, 0.3f, 0.0f, 0.5f };
+const Settings defaultSettings { "default", (float) ParameterTable::trim.defaultValue, (float) ParameterTable::amount.defaultValue,
+                                 (float) ParameterTable::wide.defaultValue, (float) ParameterTable::bass.defaultValue,
+                                 (float) ParameterTable::out.defaultValue };
 const Settings extremeSettings { "extreme", 1.0f, 1.0f, 0.0f, 1.0f, 1.0f };
 
 const std::vector<double>& material()

@@ -4,6 +4,7 @@
 #include "editor/DefaultBrowser.h"
 #include "editor/DisplayLanguage.h"
 #include "editor/UserInterfaceTypeface.h"
+#include "processor/ParameterTable.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,15 +41,10 @@ juce::Image panelImage (const char* data, int size)
     return juce::ImageCache::getFromMemory (data, size);
 }
 
-// The knob's value in the unit its read-out shows, computed in single precision like the engine.
+// The knob's value in the unit its read-out shows.
 double displayValueFor (size_t knobIndex, float value)
 {
-    switch (knobIndex)
-    {
-        case 0:  return (double) (value * 12.0f - 12.0f);   // Trim, dB
-        case 4:  return (double) (value * 12.0f - 6.0f);    // Out, dB
-        default: return (double) (value * 100.0f);         // Amount, Wide, Bass, %
-    }
+    return ParameterTable::readoutValue (ParameterTable::knobs[knobIndex], value);
 }
 } // namespace
 
@@ -110,11 +106,15 @@ PalveroAudioProcessorEditor::~PalveroAudioProcessorEditor()
 
 std::array<PalveroAudioProcessorEditor::Knob, 5> PalveroAudioProcessorEditor::knobs()
 {
-    return { { { "dbTrim", &trimSlider, 1.0 },
-               { "dbAmount", &amountSlider, 0.5 },
-               { "dbWide", &wideSlider, 0.3 },
-               { "dbBass", &bassSlider, 0.0 },
-               { "dbOut", &outSlider, 0.5 } } };
+    const std::array<juce::Slider*, 5> sliders { &trimSlider, &amountSlider, &wideSlider, &bassSlider, &outSlider };
+    static_assert (ParameterTable::knobs.size() == sliders.size(), "one slider per knob");
+
+    std::array<Knob, 5> table {};
+
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = { ParameterTable::knobs[i].id, sliders[i], ParameterTable::knobs[i].defaultValue };
+
+    return table;
 }
 
 //==============================================================================
@@ -152,7 +152,7 @@ void PalveroAudioProcessorEditor::bindParameters()
 
         if (auto* boolParameter = dynamic_cast<juce::AudioParameterBool*> (parameter))
         {
-            if (boolParameter->paramID == "dbEnable")
+            if (boolParameter->paramID == ParameterTable::enable.id)
                 setUpEnableButton (boolParameter->getName (100));
             else
                 reportUnexpected (boolParameter->paramID);
@@ -169,7 +169,8 @@ void PalveroAudioProcessorEditor::setUpKnob (size_t index, const juce::String& n
     addAndMakeVisible (slider);
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.addListener (this);
-    slider.setRange (0.0, 1.0, 0.001);
+    const auto& facts = ParameterTable::knobs[index];
+    slider.setRange (facts.minValue, facts.maxValue, facts.step);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 100, 20);
     slider.setMouseDragSensitivity ((int) dragPixelsForFullRange);
     slider.setDoubleClickReturnValue (true, knob.defaultValue);

@@ -19,6 +19,8 @@
 // it only by rounding, which the envelopes carry on without amplifying; where an argument falls
 // outside the approximations' range the frame is recomputed with the C library.
 
+#include "processor/ParameterTable.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -209,13 +211,13 @@ void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedF
         if (! (c.trim[i] == trim))
         {
             trim = c.trim[i];
-            trimGain = gainFromDb ((1.0 - trim) * -12.0);
+            trimGain = gainFromDb (ParameterTable::trimDb (trim));
         }
 
         if (! (c.amount[i] == amount))
         {
             amount = c.amount[i];
-            driveGain = gainFromDb (amount * 20.0);
+            driveGain = gainFromDb (ParameterTable::driveDb (amount));
         }
 
         s.trimGain[i] = trimGain;
@@ -231,15 +233,15 @@ void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedF
 
     for (int i = 0; i < paddedFrames; i += lanes)
     {
-        const V compensationArg = load (s.knobScratch + i) * 10.0 / 20.0 * ln10;
-        const V outArg = (load (s.outputGain + i) * 12.0 + -6.0) / 20.0 * ln10;
+        const V compensationArg = ParameterTable::makeUpCompensationDb (load (s.knobScratch + i)) / 20.0 * ln10;
+        const V outArg = ParameterTable::outputDb (load (s.outputGain + i)) / 20.0 * ln10;
         markOutOfRange (s.needsLibm + i, (absOf (compensationArg) <= fastExpLimit) & (absOf (outArg) <= fastExpLimit));
         store (s.outputGain + i, fastExp (outArg) / fastExp (compensationArg));
     }
 
     for (int i = 0; i < n; ++i)
         if (s.needsLibm[i] != 0)
-            s.outputGain[i] = gainFromDb (c.out[i] * 12.0 + -6.0) / gainFromDb (c.amount[i] * 10.0);
+            s.outputGain[i] = gainFromDb (ParameterTable::outputDb (c.out[i])) / gainFromDb (ParameterTable::makeUpCompensationDb (c.amount[i]));
 
     s.cachedTrim = c.trim[n - 1];
     s.cachedAmount = c.amount[n - 1];

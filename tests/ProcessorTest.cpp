@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "processor/PalveroAudioProcessor.h"
+#include "processor/ParameterTable.h"
 #include "tests/TestSignals.h"
 
 namespace
@@ -97,6 +98,69 @@ TEST_F (ProcessorFixture, KnobParametersMoveOnAThousandStepGridButShowTwoDecimal
         EXPECT_FLOAT_EQ (parameter->get(), 0.123f);
         EXPECT_EQ (parameter->getCurrentValueAsText(), "0.12");
     }
+}
+
+// The table is what the panel, the engine and the tools read: a row that does not reach hosts
+// exactly as written would leave them describing a parameter the plug-in does not have.
+TEST_F (ProcessorFixture, EveryRowOfTheParameterTableReachesHostsAsWritten)
+{
+    const auto& parameters = processor.getParameters();
+    ASSERT_EQ ((size_t) parameters.size(), ParameterTable::all.size());
+
+    for (size_t i = 0; i < ParameterTable::all.size(); ++i)
+    {
+        const auto& row = ParameterTable::all[i];
+        SCOPED_TRACE (row.id);
+
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getParameterID(), row.id);
+        EXPECT_EQ (parameter->getName (100), row.name);
+        EXPECT_EQ (parameter->getVersionHint(), ParameterTable::versionHint);
+        EXPECT_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), (float) row.defaultValue);
+
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_EQ (range.start, (float) row.minValue);
+        EXPECT_EQ (range.end, (float) row.maxValue);
+        EXPECT_EQ (range.interval, (float) row.step);
+    }
+
+    const std::array<juce::AudioParameterFloat*, 5> knobs { processor.trimParam, processor.amountParam, processor.wideParam,
+                                                            processor.bassParam, processor.outParam };
+    ASSERT_EQ (knobs.size(), ParameterTable::knobs.size());
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+        EXPECT_EQ (knobs[i]->getParameterID(), ParameterTable::knobs[i].id);
+
+    EXPECT_EQ (processor.enableParam->getParameterID(), ParameterTable::enable.id);
+}
+
+// The ends of each knob as the manual and the read-outs give them.
+TEST (ParameterTable, KnobConversionsSpanTheirDocumentedRanges)
+{
+    struct Case { const char* what; double atZero, atOne, expectedAtZero, expectedAtOne; };
+    const Case cases[] = {
+        { "trim dB", ParameterTable::trimDb (0.0), ParameterTable::trimDb (1.0), -12.0, 0.0 },
+        { "drive dB", ParameterTable::driveDb (0.0), ParameterTable::driveDb (1.0), 0.0, 20.0 },
+        { "make-up compensation dB", ParameterTable::makeUpCompensationDb (0.0), ParameterTable::makeUpCompensationDb (1.0), 0.0, 10.0 },
+        { "output dB", ParameterTable::outputDb (0.0), ParameterTable::outputDb (1.0), -6.0, 6.0 },
+        { "trim read-out", ParameterTable::readoutValue (ParameterTable::trim, 0.0f), ParameterTable::readoutValue (ParameterTable::trim, 1.0f), -12.0, 0.0 },
+        { "amount read-out", ParameterTable::readoutValue (ParameterTable::amount, 0.0f), ParameterTable::readoutValue (ParameterTable::amount, 1.0f), 0.0, 100.0 },
+        { "wide read-out", ParameterTable::readoutValue (ParameterTable::wide, 0.0f), ParameterTable::readoutValue (ParameterTable::wide, 1.0f), 0.0, 100.0 },
+        { "bass read-out", ParameterTable::readoutValue (ParameterTable::bass, 0.0f), ParameterTable::readoutValue (ParameterTable::bass, 1.0f), 0.0, 100.0 },
+        { "out read-out", ParameterTable::readoutValue (ParameterTable::out, 0.0f), ParameterTable::readoutValue (ParameterTable::out, 1.0f), -6.0, 6.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (c.atZero, c.expectedAtZero);
+        EXPECT_EQ (c.atOne, c.expectedAtOne);
+    }
+
+    // The panel works its read-outs out in the parameter's single precision.
+    EXPECT_EQ (ParameterTable::readoutValue (ParameterTable::out, 0.123f), (double) (0.123f * 12.0f - 6.0f));
+    EXPECT_EQ (ParameterTable::readoutValue (ParameterTable::wide, 0.123f), (double) (0.123f * 100.0f));
 }
 
 TEST_F (ProcessorFixture, PresentsItselfAsAStereoDynamicsEffectWithoutMidiOrTail)

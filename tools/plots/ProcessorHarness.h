@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "processor/PalveroAudioProcessor.h"
+#include "processor/ParameterTable.h"
 
 // One Palvero processor driven the way a host drives it: stereo buses, parameters set through the
 // framework's parameter objects as normalised values, prepareToPlay, then processBlock on
@@ -18,12 +19,12 @@ public:
     // The plain 0..1 knob values; the defaults are the plug-in's own.
     struct Knobs
     {
-        bool enabled = true;
-        float trim = 1.0f;
-        float amount = 0.5f;
-        float wide = 0.3f;
-        float bass = 0.0f;
-        float out = 0.5f;
+        bool enabled = ParameterTable::enable.defaultValue != 0.0;
+        float trim = (float) ParameterTable::trim.defaultValue;
+        float amount = (float) ParameterTable::amount.defaultValue;
+        float wide = (float) ParameterTable::wide.defaultValue;
+        float bass = (float) ParameterTable::bass.defaultValue;
+        float out = (float) ParameterTable::out.defaultValue;
     };
 
     explicit ProcessorHarness (const Knobs& knobs, int blockSizeFrames = defaultBlockSizeFrames);

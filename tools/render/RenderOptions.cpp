@@ -175,6 +175,11 @@ int RenderOptions::bitsFor (const juce::File& file) const
 
 juce::String RenderOptions::usage()
 {
+    const auto defaultOf = [] (const ParameterTable::Parameter& parameter)
+    {
+        return juce::String::formatted ("%g", parameter.defaultValue);
+    };
+
     return
         "usage: palvero-render IN OUT [options]\n"
         "       palvero-render --demo DRY_OUT WET_OUT [options]\n"
@@ -184,12 +189,13 @@ juce::String RenderOptions::usage()
         "\n"
         "Parameters, plain values from 0 to 1 as a host sees them (snapped to the parameters' 0.001\n"
         "steps):\n"
-        "  --enable on|off   power switch (default on; off passes the audio untouched)\n"
-        "  --trim V          input trim, -12 dB at 0 to 0 dB at 1 (default 1)\n"
-        "  --amount V        drive into the compressors (default 0.5)\n"
-        "  --wide V          side-band threshold (default 0.3)\n"
-        "  --bass V          low-band knee, soft at 0 to hard at 1 (default 0)\n"
-        "  --out V           output gain, -6 dB at 0 to +6 dB at 1 (default 0.5)\n"
+        "  --enable on|off   power switch (default " + juce::String (ParameterTable::enable.defaultValue != 0.0 ? "on" : "off")
+        + "; off passes the audio untouched)\n"
+        "  --trim V          input trim, -12 dB at 0 to 0 dB at 1 (default " + defaultOf (ParameterTable::trim) + ")\n"
+        "  --amount V        drive into the compressors (default " + defaultOf (ParameterTable::amount) + ")\n"
+        "  --wide V          side-band threshold (default " + defaultOf (ParameterTable::wide) + ")\n"
+        "  --bass V          low-band knee, soft at 0 to hard at 1 (default " + defaultOf (ParameterTable::bass) + ")\n"
+        "  --out V           output gain, -6 dB at 0 to +6 dB at 1 (default " + defaultOf (ParameterTable::out) + ")\n"
         "Processing and output:\n"
         "  --block N         frames per processed block, 1 to 65536 (default 512)\n"
         "  --double          process in double precision (default: single precision)\n"

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "processor/ParameterTable.h"
+
 // What one run of palvero-render was asked to do, read from its command line.
 //
 // Parameter values are the plain 0..1 values a host sees; defaults are the parameters' own.
@@ -22,12 +24,12 @@ public:
     juce::File input;
     juce::File output;
 
-    bool enable = true;
-    float trim = 1.0f;
-    float amount = 0.5f;
-    float wide = 0.3f;
-    float bass = 0.0f;
-    float out = 0.5f;
+    bool enable = ParameterTable::enable.defaultValue != 0.0;
+    float trim = (float) ParameterTable::trim.defaultValue;
+    float amount = (float) ParameterTable::amount.defaultValue;
+    float wide = (float) ParameterTable::wide.defaultValue;
+    float bass = (float) ParameterTable::bass.defaultValue;
+    float out = (float) ParameterTable::out.defaultValue;
 
     int blockSize = 512;
     bool doublePrecision = false;

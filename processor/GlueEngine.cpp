@@ -6,24 +6,10 @@
 
 namespace
 {
-constexpr double ln10 = 2.302585092994046;
 constexpr double twoPi = 6.283185307179586;
 
 constexpr double loudnessWindowSeconds = 0.4;
 constexpr int maxWindowLength = 1 << 26;
-
-constexpr double attackMs = 8.5;
-constexpr double denseLowReleaseMs = 350.0;
-
-// Time to reach 1 % of the distance to the target.
-const double timeConstantLog = std::log (0.01);
-
-inline double dbToGain (double db) noexcept { return std::exp (db / 20.0 * ln10); }
-
-inline double envelopeCoefficient (double sampleRate, double timeMs) noexcept
-{
-    return std::exp (timeConstantLog / (sampleRate * timeMs * 0.001));
-}
 
 GlueKernelFunction kernelFunction (GlueEngine::Kernel kernel) noexcept
 {
@@ -164,13 +150,6 @@ void GlueEngine::releaseWindow() noexcept
 void GlueEngine::processBlock (const double* inL, const double* inR, double* outL, double* outR, int numFrames,
                                double sampleRate, const KnobValues& knobs, bool mono)
 {
-    if (! (sampleRate == state.sampleRate))
-    {
-        state.sampleRate = sampleRate;
-        state.attackCoef = envelopeCoefficient (sampleRate, attackMs);
-        state.denseLowReleaseCoef = envelopeCoefficient (sampleRate, denseLowReleaseMs);
-    }
-
     for (int start = 0; start < numFrames; start += GlueKernelState::maxChunkFrames)
     {
         // A new sample rate, or no window since the last reset (or a failed allocation, tried
@@ -179,15 +158,13 @@ void GlueEngine::processBlock (const double* inL, const double* inR, double* out
             createWindow (sampleRate);
 
         const int size = std::min (GlueKernelState::maxChunkFrames, numFrames - start);
-        const GlueKernelChunk chunk { inL + start, inR + start, outL + start, outR + start, size, mono,
+        const GlueKernelChunk chunk { inL + start, inR + start, outL + start, outR + start, size, sampleRate, mono,
                                       knobs.trim + start, knobs.amount + start, knobs.wide + start,
                                       knobs.bass + start, knobs.out + start };
         processChunk (state, chunk);
 
-        // The gain-reduction factor grows with the reduction, so the largest factor of the
-        // chunk is the one of its largest reduction.
-        grPeak = std::max (grPeak, dbToGain (state.largestReductionDb));
-        lastGainReductionFactor = dbToGain (std::abs (state.lastSideReductionDb));
+        grPeak = std::max (grPeak, state.largestReductionFactor);
+        lastGainReductionFactor = state.lastSideReductionFactor;
     }
 }
 

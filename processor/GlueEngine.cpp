@@ -20,7 +20,7 @@ GlueKernelFunction kernelFunction (GlueEngine::Kernel kernel) noexcept
 GlueEngine::GlueEngine()
 {
     useKernel (fastestKernel());
-    normaliseCoefficients();
+    reset();
 }
 
 bool GlueEngine::kernelAvailable (Kernel k) noexcept
@@ -50,19 +50,6 @@ void GlueEngine::useKernel (Kernel k) noexcept
     }
 }
 
-double GlueEngine::staticCurveDb (double x, double thresholdDb, double ratioValue, double kneeHalfWidthDb) noexcept
-{
-    if (x <= thresholdDb - kneeHalfWidthDb)
-        return x;
-
-    if (x > thresholdDb + kneeHalfWidthDb)
-        return thresholdDb + (x - thresholdDb) / ratioValue;
-
-    // Inside the knee the curve bends quadratically from unity to the full ratio.
-    const double overKnee = x - thresholdDb + kneeHalfWidthDb;
-    return x + (1.0 / ratioValue - 1.0) * overKnee * overKnee / (4.0 * kneeHalfWidthDb);
-}
-
 int GlueEngine::windowLengthFor (double sampleRate) noexcept
 {
     const double samples = sampleRate * loudnessWindowSeconds;
@@ -75,8 +62,8 @@ int GlueEngine::windowLengthFor (double sampleRate) noexcept
 
 void GlueEngine::reset()
 {
-    a0 = a1 = a2 = b0 = b1 = b2 = 0.0;
-    normaliseCoefficients();
+    // Cleared until the next prepare.
+    setCoefficients (0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
 
     for (int channel = 0; channel < 2; ++channel)
         state.x1[channel] = state.x2[channel] = state.y1[channel] = state.y2[channel] = 0.0;
@@ -93,17 +80,12 @@ void GlueEngine::prepare (double sampleRate, double cutoffHz, double q)
     const double cosW0 = std::cos (w0);
     const double alpha = std::sin (w0) / (2.0 * q);
 
-    a0 = 1.0 + alpha;
-    a1 = -2.0 * cosW0;
-    a2 = 1.0 - alpha;
-    b1 = 1.0 - cosW0;
-    b0 = (1.0 - cosW0) * 0.5;
-    b2 = b0;
-    normaliseCoefficients();
+    const double b0 = (1.0 - cosW0) * 0.5;
+    setCoefficients (1.0 + alpha, -2.0 * cosW0, 1.0 - alpha, b0, 1.0 - cosW0, b0);
 }
 
 // The filter divides every coefficient by a0; doing it once here gives the very same numbers.
-void GlueEngine::normaliseCoefficients() noexcept
+void GlueEngine::setCoefficients (double a0, double a1, double a2, double b0, double b1, double b2) noexcept
 {
     state.c0 = b0 / a0;
     state.c1 = b1 / a0;
@@ -112,7 +94,7 @@ void GlueEngine::normaliseCoefficients() noexcept
     state.c4 = a2 / a0;
 }
 
-double GlueEngine::bandEnvelopeDb (Band band, int) const noexcept
+double GlueEngine::bandEnvelopeDb (Band band) const noexcept
 {
     return state.envelopeDb[(int) band];
 }

@@ -246,7 +246,7 @@ void describeMaterial()
                                   settings->trim, settings->amount, settings->wide, settings->bass, settings->out, false);
 
             for (int band = 0; band < 3; ++band)
-                reducing[band] += engine.bandEnvelopeDb ((GlueEngine::Band) band, 0) < -1.0 ? 1u : 0u;
+                reducing[band] += engine.bandEnvelopeDb ((GlueEngine::Band) band) < -1.0 ? 1u : 0u;
         }
 
         std::printf ("material, %s settings: frames with more than 1 dB of reduction: low %.0f %%, mid %.0f %%, side %.0f %%\n",

@@ -6,24 +6,10 @@
 
 namespace
 {
-constexpr double ln10 = 2.302585092994046;
 constexpr double twoPi = 6.283185307179586;
 
 constexpr double loudnessWindowSeconds = 0.4;
 constexpr int maxWindowLength = 1 << 26;
-
-constexpr double attackMs = 8.5;
-constexpr double denseLowReleaseMs = 350.0;
-
-// Time to reach 1 % of the distance to the target.
-const double timeConstantLog = std::log (0.01);
-
-inline double dbToGain (double db) noexcept { return std::exp (db / 20.0 * ln10); }
-
-inline double envelopeCoefficient (double sampleRate, double timeMs) noexcept
-{
-    return std::exp (timeConstantLog / (sampleRate * timeMs * 0.001));
-}
 
 GlueKernelFunction kernelFunction (GlueEngine::Kernel kernel) noexcept
 {
@@ -34,7 +20,7 @@ GlueKernelFunction kernelFunction (GlueEngine::Kernel kernel) noexcept
 GlueEngine::GlueEngine()
 {
     useKernel (fastestKernel());
-    normaliseCoefficients();
+    reset();
 }
 
 bool GlueEngine::kernelAvailable (Kernel k) noexcept
@@ -64,19 +50,6 @@ void GlueEngine::useKernel (Kernel k) noexcept
     }
 }
 
-double GlueEngine::staticCurveDb (double x, double thresholdDb, double ratioValue, double kneeHalfWidthDb) noexcept
-{
-    if (x <= thresholdDb - kneeHalfWidthDb)
-        return x;
-
-    if (x > thresholdDb + kneeHalfWidthDb)
-        return thresholdDb + (x - thresholdDb) / ratioValue;
-
-    // Inside the knee the curve bends quadratically from unity to the full ratio.
-    const double overKnee = x - thresholdDb + kneeHalfWidthDb;
-    return x + (1.0 / ratioValue - 1.0) * overKnee * overKnee / (4.0 * kneeHalfWidthDb);
-}
-
 int GlueEngine::windowLengthFor (double sampleRate) noexcept
 {
     const double samples = sampleRate * loudnessWindowSeconds;
@@ -89,8 +62,8 @@ int GlueEngine::windowLengthFor (double sampleRate) noexcept
 
 void GlueEngine::reset()
 {
-    a0 = a1 = a2 = b0 = b1 = b2 = 0.0;
-    normaliseCoefficients();
+    // Cleared until the next prepare.
+    setCoefficients (0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
 
     for (int channel = 0; channel < 2; ++channel)
         state.x1[channel] = state.x2[channel] = state.y1[channel] = state.y2[channel] = 0.0;
@@ -107,17 +80,12 @@ void GlueEngine::prepare (double sampleRate, double cutoffHz, double q)
     const double cosW0 = std::cos (w0);
     const double alpha = std::sin (w0) / (2.0 * q);
 
-    a0 = 1.0 + alpha;
-    a1 = -2.0 * cosW0;
-    a2 = 1.0 - alpha;
-    b1 = 1.0 - cosW0;
-    b0 = (1.0 - cosW0) * 0.5;
-    b2 = b0;
-    normaliseCoefficients();
+    const double b0 = (1.0 - cosW0) * 0.5;
+    setCoefficients (1.0 + alpha, -2.0 * cosW0, 1.0 - alpha, b0, 1.0 - cosW0, b0);
 }
 
 // The filter divides every coefficient by a0; doing it once here gives the very same numbers.
-void GlueEngine::normaliseCoefficients() noexcept
+void GlueEngine::setCoefficients (double a0, double a1, double a2, double b0, double b1, double b2) noexcept
 {
     state.c0 = b0 / a0;
     state.c1 = b1 / a0;
@@ -126,7 +94,7 @@ void GlueEngine::normaliseCoefficients() noexcept
     state.c4 = a2 / a0;
 }
 
-double GlueEngine::bandEnvelopeDb (Band band, int) const noexcept
+double GlueEngine::bandEnvelopeDb (Band band) const noexcept
 {
     return state.envelopeDb[(int) band];
 }
@@ -164,13 +132,6 @@ void GlueEngine::releaseWindow() noexcept
 void GlueEngine::processBlock (const double* inL, const double* inR, double* outL, double* outR, int numFrames,
                                double sampleRate, const KnobValues& knobs, bool mono)
 {
-    if (! (sampleRate == state.sampleRate))
-    {
-        state.sampleRate = sampleRate;
-        state.attackCoef = envelopeCoefficient (sampleRate, attackMs);
-        state.denseLowReleaseCoef = envelopeCoefficient (sampleRate, denseLowReleaseMs);
-    }
-
     for (int start = 0; start < numFrames; start += GlueKernelState::maxChunkFrames)
     {
         // A new sample rate, or no window since the last reset (or a failed allocation, tried
@@ -179,15 +140,13 @@ void GlueEngine::processBlock (const double* inL, const double* inR, double* out
             createWindow (sampleRate);
 
         const int size = std::min (GlueKernelState::maxChunkFrames, numFrames - start);
-        const GlueKernelChunk chunk { inL + start, inR + start, outL + start, outR + start, size, mono,
+        const GlueKernelChunk chunk { inL + start, inR + start, outL + start, outR + start, size, sampleRate, mono,
                                       knobs.trim + start, knobs.amount + start, knobs.wide + start,
                                       knobs.bass + start, knobs.out + start };
         processChunk (state, chunk);
 
-        // The gain-reduction factor grows with the reduction, so the largest factor of the
-        // chunk is the one of its largest reduction.
-        grPeak = std::max (grPeak, dbToGain (state.largestReductionDb));
-        lastGainReductionFactor = dbToGain (std::abs (state.lastSideReductionDb));
+        grPeak = std::max (grPeak, state.largestReductionFactor);
+        lastGainReductionFactor = state.lastSideReductionFactor;
     }
 }
 

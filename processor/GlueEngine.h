@@ -72,32 +72,25 @@ public:
     // Linear gain-reduction factor of the most recent band compressor step (1.0 = none).
     double lastGainReductionFactor = 0.0;
 
-    // The compressors' static curve: output level in dB for an input level in dB, with a knee
-    // of kneeHalfWidthDb on each side of the threshold.
-    static double staticCurveDb (double levelDb, double thresholdDb, double ratio, double kneeHalfWidthDb) noexcept;
-
     // Length of the loudness window for a sample rate: 0.4 s of samples, truncated.
     static int windowLengthFor (double sampleRate) noexcept;
 
     // Number of samples the current loudness window holds (0 while there is none).
     int currentWindowLength() const noexcept { return window != nullptr ? state.windowLength : 0; }
 
-    // Running sum of squared low-band peaks over the window.
+    // Running sum of squared low-band peaks over the window: while the window fills, each frame
+    // adds the square of its low band's peak (the manual's band-split plot reads the low band so).
     double windowSum() const noexcept { return state.runningSum; }
 
-    struct Coefficients { double a0, a1, a2, b0, b1, b2; };
-    Coefficients coefficients() const noexcept { return { a0, a1, a2, b0, b1, b2 }; }
-
-    // Smoothed gain change of a band's two inputs, in dB (0 = unity, negative = reduction).
-    double bandEnvelopeDb (Band band, int input) const noexcept;
+    // Smoothed gain change of a band in dB (0 = unity, negative = reduction). Both inputs of a
+    // band share it.
+    double bandEnvelopeDb (Band band) const noexcept;
 
 private:
     // Makes a zeroed window for the sample rate; on allocation failure leaves no window.
     void createWindow (double sampleRate);
     void releaseWindow() noexcept;
-    void normaliseCoefficients() noexcept;
-
-    double a0 = 0, a1 = 0, a2 = 0, b0 = 0, b1 = 0, b2 = 0;
+    void setCoefficients (double a0, double a1, double a2, double b0, double b1, double b2) noexcept;
 
     std::unique_ptr<double[]> window;
     double storedSampleRate = 0.0;

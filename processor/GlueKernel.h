@@ -32,7 +32,7 @@ struct GlueKernelState
     int position = 0;
     double runningSum = 0.0;
 
-    // Constants for the current sample rate.
+    // Constants for the current sample rate (kept by the kernel; 0: none yet).
     double sampleRate = 0.0;
     double attackCoef = 0.0;
     double denseLowReleaseCoef = 0.0;
@@ -43,10 +43,10 @@ struct GlueKernelState
     double cachedOut = std::numeric_limits<double>::quiet_NaN();
     double cachedTrimGain = 0.0, cachedDriveGain = 0.0, cachedOutputGain = 0.0;
 
-    // Results of the latest chunk: the largest static-curve reduction of any band in it (dB, as a
-    // magnitude), and the side band's reduction at its last frame (dB, never positive).
-    double largestReductionDb = 0.0;
-    double lastSideReductionDb = 0.0;
+    // Results of the latest chunk, as linear gain-reduction factors (1.0 = none): the largest
+    // static-curve reduction of any band in it, and the side band's at its last frame.
+    double largestReductionFactor = 1.0;
+    double lastSideReductionFactor = 1.0;
 
     // Scratch rows, one value per frame of the chunk.
     alignas (64) double left[maxChunkFrames] = {};
@@ -77,6 +77,7 @@ struct GlueKernelChunk
     double* outL;
     double* outR;
     int numFrames;
+    double sampleRate;
     bool mono;
     const double* trim;
     const double* amount;

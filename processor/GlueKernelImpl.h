@@ -5,6 +5,9 @@
 //   GlueVector      the vector of doubles this build works on (double, __m128d or __m256d)
 //   GlueUIntVector  the vector of 64-bit unsigned integers of the same width
 //   sqrtOf          a correctly rounded square root of a GlueVector
+// The per-frame formulas are templates over the value type: whole vectors run them with the fast
+// approximations below, and the frames those cannot take run the very same formulas one double at
+// a time with the C library, so each formula is written once.
 // Everything here has internal linkage, so the builds for different instruction sets never share
 // (and never mix up) a compiled function. For the same reason this file calls no inline function
 // of the standard library that a compiler might emit out of line (std::abs, numeric_limits):
@@ -41,7 +44,9 @@ constexpr double silenceLevelDb = -160.0;
 constexpr double densityOffset = 1.0e-5;
 constexpr double ratio = 100.0;
 constexpr double kneeHalfWidthDb = 22.0;
-constexpr double timeConstantLog = -4.605170185988091; // ln (0.01)
+constexpr double timeConstantLog = -4.605170185988091; // ln (0.01): 1 % of the distance left
+constexpr double attackMs = 8.5;
+constexpr double denseLowReleaseMs = 350.0;
 
 // ln 2 split so that a whole number of at most 2^22 times the high part is exact.
 constexpr double ln2Hi = 0x1.62e42fec00000p-1;
@@ -65,12 +70,18 @@ inline To bitCast (From from) noexcept
     return to;
 }
 
-inline V load (const double* p) noexcept { V v; std::memcpy (&v, p, sizeof (V)); return v; }
-inline void store (double* p, V v) noexcept { std::memcpy (p, &v, sizeof (V)); }
-inline V splat (double x) noexcept { return V {} + x; }
+// The integers of a value's width: a vector of them for V, one for a single double.
+template <typename T> struct UIntOf { using Type = U; };
+template <> struct UIntOf<double> { using Type = std::uint64_t; };
 
-inline V absOf (V x) noexcept { return bitCast<V> (bitCast<U> (x) & 0x7FFFFFFFFFFFFFFFull); }
-inline double magnitudeOf (double x) noexcept { return bitCast<double> (bitCast<std::uint64_t> (x) & 0x7FFFFFFFFFFFFFFFull); }
+template <typename T = V> inline T load (const double* p) noexcept { T v; std::memcpy (&v, p, sizeof (T)); return v; }
+template <typename T> inline void store (double* p, T v) noexcept { std::memcpy (p, &v, sizeof (T)); }
+template <typename T = V> inline T splat (double x) noexcept { return T {} + x; }
+
+template <typename T>
+inline T absOf (T x) noexcept { return bitCast<T> (bitCast<typename UIntOf<T>::Type> (x) & 0x7FFFFFFFFFFFFFFFull); }
+
+template <typename T> inline T larger (T a, T b) noexcept { return a > b ? a : b; }
 
 constexpr double largestFinite = DBL_MAX;
 
@@ -166,17 +177,137 @@ inline Level reductionDb (Level x, Threshold thresholdDb, Knee kneeDb, Scale one
 
 constexpr double oneOverFourMidSideKnees = 1.0 / (4.0 * kneeHalfWidthDb);
 
-inline double gainFromDb (double db) noexcept { return std::exp (db / 20.0 * ln10); }
+// The exponent that turns decibels into a linear gain.
+template <typename T> inline T nepersFromDb (T db) noexcept { return db / 20.0 * ln10; }
 
-inline double levelDbLibm (double x) noexcept
+// The exponent of an envelope coefficient that covers 99 % of the distance in timeMs.
+template <typename T> inline T envelopeExponent (double sampleRate, T timeMs) noexcept
 {
-    const double magnitude = magnitudeOf (x);
-    return magnitude < flushThreshold ? silenceLevelDb : 20.0 * std::log10 (magnitude);
+    return timeConstantLog / (sampleRate * timeMs * 0.001);
 }
 
-inline double releaseCoefLibm (double sampleRate, double releaseMs) noexcept
+inline double gainFromDb (double db) noexcept { return std::exp (nepersFromDb (db)); }
+
+// The fast approximations, for whole vectors. Where an argument lies outside their range they
+// flag the frame, which is then recomputed with LibraryMath.
+struct FastMath
 {
-    return std::exp (timeConstantLog / (sampleRate * releaseMs * 0.001));
+    static V exp (V x) noexcept { return fastExp (x); }
+    static V decibels (V magnitude) noexcept { return fastLog (magnitude) * decibelsPerNeper; }
+    static V squareRoot (V x) noexcept { return sqrtOf (x); }
+
+    template <typename Mask>
+    static void flagOutOfRange (std::int64_t* frames, Mask inRange) noexcept { markOutOfRange (frames, inRange); }
+};
+
+// The C library, one frame at a time: takes any argument.
+struct LibraryMath
+{
+    static double exp (double x) noexcept { return std::exp (x); }
+    static double decibels (double magnitude) noexcept { return 20.0 * std::log10 (magnitude); }
+    static double squareRoot (double x) noexcept { return std::sqrt (x); }
+
+    template <typename Mask>
+    static void flagOutOfRange (std::int64_t*, Mask) noexcept {}
+};
+
+// Level in dB of a magnitude; anything below the flush threshold is silence.
+template <typename Math, typename T>
+inline T levelDb (T magnitude) noexcept
+{
+    return magnitude < flushThreshold ? splat<T> (silenceLevelDb) : Math::decibels (magnitude);
+}
+
+// Chunk-wide values the band stage reads at every frame.
+struct BandConstants
+{
+    bool hasWindow;
+    double windowLength;
+    double sampleRate;
+    double denseLowReleaseCoef;
+};
+
+// Frames i .. i + lanes of T - 1 of the band stage: mid and side of the high band, the loudness
+// ratio's release coefficients and the three bands' static-curve targets. Returns the frames'
+// largest reduction (as a magnitude) of any band.
+template <typename T, typename Math>
+inline T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcept
+{
+    const T lowL = load<T> (s.lowLeft + i);
+    const T lowR = load<T> (s.lowRight + i);
+    const T highL = load<T> (s.left + i) - lowL;
+    const T highR = load<T> (s.right + i) - lowR;
+    const T mid = (highL + highR) * 0.5;
+    const T side = (highL - highR) * 0.5;
+    store (s.mid + i, mid);
+    store (s.side + i, side);
+
+    const T peak = load<T> (s.lowPeak + i);
+    const T rms = k.hasWindow ? Math::squareRoot (load<T> (s.windowSum + i) / k.windowLength) : splat<T> (0.0);
+    const T rmsOffset = rms + densityOffset;
+    const T peakOffset = peak + densityOffset;
+    const T density = rmsOffset / peakOffset;
+
+    // The low band's release equals the mid band's unless the low band is dense.
+    const T midReleaseExponent = envelopeExponent (k.sampleRate, density * 98.4 + 1.6);
+    const T sideReleaseExponent = envelopeExponent (k.sampleRate, density * 348.4 + 1.6);
+    const T midRelease = Math::exp (midReleaseExponent);
+    store (s.releaseCoef[0] + i, rmsOffset > peakOffset ? splat<T> (k.denseLowReleaseCoef) : midRelease);
+    store (s.releaseCoef[1] + i, midRelease);
+    store (s.releaseCoef[2] + i, Math::exp (sideReleaseExponent));
+
+    // Both low inputs share the linked (deepest) reduction, which is the one of the louder
+    // input: the reduction only grows with level.
+    const T midMagnitude = absOf (mid);
+    const T sideMagnitude = absOf (side);
+    const T lowKneeDb = (1.0 - load<T> (s.bass + i)) * 22.0;
+    const T sideThresholdDb = load<T> (s.wide + i) * 5.0 + -12.5;
+
+    const T lowReduction = reductionDb (levelDb<Math> (peak), 0.0, lowKneeDb, 1.0 / (4.0 * lowKneeDb));
+    const T midReduction = reductionDb (levelDb<Math> (midMagnitude), 0.0, kneeHalfWidthDb, oneOverFourMidSideKnees);
+    const T sideReduction = reductionDb (levelDb<Math> (sideMagnitude), sideThresholdDb, kneeHalfWidthDb, oneOverFourMidSideKnees);
+    store (s.bandDb[0] + i, lowReduction);
+    store (s.bandDb[1] + i, midReduction);
+    store (s.bandDb[2] + i, sideReduction);
+
+    Math::flagOutOfRange (s.needsLibm + i, (absOf (midReleaseExponent) <= fastExpLimit) & (absOf (sideReleaseExponent) <= fastExpLimit)
+                                         & (peak <= largestFinite) & (midMagnitude <= largestFinite) & (sideMagnitude <= largestFinite));
+
+    return larger (absOf (lowReduction), larger (absOf (midReduction), absOf (sideReduction)));
+}
+
+// Frames i .. i + lanes of T - 1 of the output: band gains from the envelopes, the sum of the
+// bands and the output gain, flushed.
+template <typename T, typename Math>
+inline void mixFrames (GlueKernelState& s, int i, double* leftOut, double* rightOut) noexcept
+{
+    const T lowExponent = nepersFromDb (load<T> (s.bandDb[0] + i));
+    const T midExponent = nepersFromDb (load<T> (s.bandDb[1] + i));
+    const T sideExponent = nepersFromDb (load<T> (s.bandDb[2] + i));
+
+    const T lowGain = Math::exp (lowExponent);
+    const T lowOutL = lowGain * load<T> (s.lowLeft + i);
+    const T lowOutR = lowGain * load<T> (s.lowRight + i);
+    const T midOut = Math::exp (midExponent) * load<T> (s.mid + i);
+    const T sideOut = Math::exp (sideExponent) * load<T> (s.side + i);
+
+    const T gain = load<T> (s.outputGain + i);
+    const T left = (sideOut + midOut + lowOutL) * gain;
+    const T right = (midOut - sideOut + lowOutR) * gain;
+
+    store (leftOut + i, absOf (left) < flushThreshold ? splat<T> (0.0) : left);
+    store (rightOut + i, absOf (right) < flushThreshold ? splat<T> (0.0) : right);
+
+    Math::flagOutOfRange (s.needsLibm + i, (absOf (lowExponent) <= fastExpLimit) & (absOf (midExponent) <= fastExpLimit)
+                                         & (absOf (sideExponent) <= fastExpLimit));
+}
+
+// Envelope coefficients that depend on the sample rate alone.
+void adoptSampleRate (GlueKernelState& s, double sampleRate) noexcept
+{
+    s.sampleRate = sampleRate;
+    s.attackCoef = std::exp (envelopeExponent (sampleRate, attackMs));
+    s.denseLowReleaseCoef = std::exp (envelopeExponent (sampleRate, denseLowReleaseMs));
 }
 
 // --- Stage 1: knob gains, input clean-up and drive ------------------------------------------------
@@ -254,7 +385,7 @@ void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedF
 inline double cleanInput (double x) noexcept
 {
     // Not a number, infinite or below the flush threshold: silence.
-    return magnitudeOf (x) >= flushThreshold && magnitudeOf (x) <= largestFinite ? x : 0.0;
+    return absOf (x) >= flushThreshold && absOf (x) <= largestFinite ? x : 0.0;
 }
 
 void driveInputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames) noexcept
@@ -290,14 +421,14 @@ void splitAndMeasure (GlueKernelState& s, int n, int paddedFrames) noexcept
 
         double yL = c0 * xL + c1 * x1L + c2 * x2L - c3 * y1L - c4 * y2L;
         double yR = c0 * xR + c1 * x1R + c2 * x2R - c3 * y1R - c4 * y2R;
-        yL = magnitudeOf (yL) < flushThreshold ? 0.0 : yL;
-        yR = magnitudeOf (yR) < flushThreshold ? 0.0 : yR;
+        yL = absOf (yL) < flushThreshold ? 0.0 : yL;
+        yR = absOf (yR) < flushThreshold ? 0.0 : yR;
 
         x2L = x1L; x1L = xL; y2L = y1L; y1L = yL;
         x2R = x1R; x1R = xR; y2R = y1R; y1R = yR;
 
-        const double magnitudeL = magnitudeOf (yL);
-        const double magnitudeR = magnitudeOf (yR);
+        const double magnitudeL = absOf (yL);
+        const double magnitudeR = absOf (yR);
         const double peak = magnitudeL < magnitudeR ? magnitudeR : magnitudeL;
 
         if (window != nullptr)
@@ -330,88 +461,23 @@ void splitAndMeasure (GlueKernelState& s, int n, int paddedFrames) noexcept
 
 void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
 {
-    const bool hasWindow = s.window != nullptr;
-    const double windowLength = (double) s.windowLength;
-    const double sampleRate = s.sampleRate;
-    const double denseLowReleaseCoef = s.denseLowReleaseCoef;
+    const BandConstants constants { s.window != nullptr, (double) s.windowLength, s.sampleRate, s.denseLowReleaseCoef };
 
     // Largest reduction of any band in the chunk (padding frames are silent: no reduction).
     V largest = splat (0.0);
-    const auto larger = [] (V a, V b) { return a > b ? a : b; };
 
     for (int i = 0; i < paddedFrames; i += lanes)
-    {
-        const V lowL = load (s.lowLeft + i);
-        const V lowR = load (s.lowRight + i);
-        const V highL = load (s.left + i) - lowL;
-        const V highR = load (s.right + i) - lowR;
-        const V mid = (highL + highR) * 0.5;
-        const V side = (highL - highR) * 0.5;
-        store (s.mid + i, mid);
-        store (s.side + i, side);
-
-        const V peak = load (s.lowPeak + i);
-        const V rms = hasWindow ? sqrtOf (load (s.windowSum + i) / windowLength) : splat (0.0);
-        const V rmsOffset = rms + densityOffset;
-        const V peakOffset = peak + densityOffset;
-        const V density = rmsOffset / peakOffset;
-
-        // The low band's release equals the mid band's unless the low band is dense.
-        const V midReleaseArg = timeConstantLog / (sampleRate * (density * 98.4 + 1.6) * 0.001);
-        const V sideReleaseArg = timeConstantLog / (sampleRate * (density * 348.4 + 1.6) * 0.001);
-        const V midRelease = fastExp (midReleaseArg);
-        store (s.releaseCoef[0] + i, rmsOffset > peakOffset ? splat (denseLowReleaseCoef) : midRelease);
-        store (s.releaseCoef[1] + i, midRelease);
-        store (s.releaseCoef[2] + i, fastExp (sideReleaseArg));
-
-        // Both low inputs share the linked (deepest) reduction, which is the one of the louder
-        // input: the reduction only grows with level.
-        const V midMagnitude = absOf (mid);
-        const V sideMagnitude = absOf (side);
-        const V lowLevel = peak < flushThreshold ? splat (silenceLevelDb) : fastLog (peak) * decibelsPerNeper;
-        const V midLevel = midMagnitude < flushThreshold ? splat (silenceLevelDb) : fastLog (midMagnitude) * decibelsPerNeper;
-        const V sideLevel = sideMagnitude < flushThreshold ? splat (silenceLevelDb) : fastLog (sideMagnitude) * decibelsPerNeper;
-
-        const V lowKneeDb = (1.0 - load (s.bass + i)) * 22.0;
-        const V sideThresholdDb = load (s.wide + i) * 5.0 + -12.5;
-
-        const V lowReduction = reductionDb (lowLevel, 0.0, lowKneeDb, 1.0 / (4.0 * lowKneeDb));
-        const V midReduction = reductionDb (midLevel, 0.0, kneeHalfWidthDb, oneOverFourMidSideKnees);
-        const V sideReduction = reductionDb (sideLevel, sideThresholdDb, kneeHalfWidthDb, oneOverFourMidSideKnees);
-        store (s.bandDb[0] + i, lowReduction);
-        store (s.bandDb[1] + i, midReduction);
-        store (s.bandDb[2] + i, sideReduction);
-        largest = larger (largest, larger (absOf (lowReduction), larger (absOf (midReduction), absOf (sideReduction))));
-
-        const auto inRange = (absOf (midReleaseArg) <= fastExpLimit) & (absOf (sideReleaseArg) <= fastExpLimit)
-                           & (peak <= largestFinite) & (midMagnitude <= largestFinite) & (sideMagnitude <= largestFinite);
-        markOutOfRange (s.needsLibm + i, inRange);
-    }
+        largest = larger (largest, bandTargets<V, FastMath> (s, constants, i));
 
     bool recomputed = false;
 
     for (int i = 0; i < n; ++i)
     {
-        if (s.needsLibm[i] == 0)
-            continue;
-
-        recomputed = true;
-        const double rms = hasWindow ? std::sqrt (s.windowSum[i] / windowLength) : 0.0;
-        const double rmsOffset = rms + densityOffset;
-        const double peakOffset = s.lowPeak[i] + densityOffset;
-        const double density = rmsOffset / peakOffset;
-        const double midRelease = releaseCoefLibm (sampleRate, density * 98.4 + 1.6);
-        s.releaseCoef[0][i] = rmsOffset > peakOffset ? denseLowReleaseCoef : midRelease;
-        s.releaseCoef[1][i] = midRelease;
-        s.releaseCoef[2][i] = releaseCoefLibm (sampleRate, density * 348.4 + 1.6);
-
-        const double lowLevel = levelDbLibm (s.lowPeak[i]);
-        const double midLevel = levelDbLibm (s.mid[i]);
-        const double sideLevel = levelDbLibm (s.side[i]);
-        const double lowKneeDb = (1.0 - s.bass[i]) * 22.0;
-        s.bandDb[0][i] = reductionDb (lowLevel, 0.0, lowKneeDb, 1.0 / (4.0 * lowKneeDb));
-        s.bandDb[1][i] = reductionDb (midLevel, 0.0, kneeHalfWidthDb, oneOverFourMidSideKnees);
-        s.bandDb[2][i] = reductionDb (sideLevel, s.wide[i] * 5.0 + -12.5, kneeHalfWidthDb, oneOverFourMidSideKnees);
+        if (s.needsLibm[i] != 0)
+        {
+            bandTargets<double, LibraryMath> (s, constants, i);
+            recomputed = true;
+        }
     }
 
     double largestReduction = 0.0;
@@ -421,21 +487,20 @@ void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
         // Some frames were recomputed: their fast values may have been anything.
         for (int band = 0; band < 3; ++band)
             for (int i = 0; i < n; ++i)
-            {
-                const double magnitude = magnitudeOf (s.bandDb[band][i]);
-                largestReduction = magnitude > largestReduction ? magnitude : largestReduction;
-            }
+                largestReduction = larger (absOf (s.bandDb[band][i]), largestReduction);
     }
     else
     {
         alignas (64) double lanesOfLargest[lanes];
         store (lanesOfLargest, largest);
         for (int lane = 0; lane < lanes; ++lane)
-            largestReduction = lanesOfLargest[lane] > largestReduction ? lanesOfLargest[lane] : largestReduction;
+            largestReduction = larger (lanesOfLargest[lane], largestReduction);
     }
 
-    s.largestReductionDb = largestReduction;
-    s.lastSideReductionDb = s.bandDb[2][n - 1];
+    // The gain-reduction factor grows with the reduction, so the largest factor of the chunk is
+    // the one of its largest reduction.
+    s.largestReductionFactor = gainFromDb (largestReduction);
+    s.lastSideReductionFactor = gainFromDb (absOf (s.bandDb[2][n - 1]));
 }
 
 // --- Stage 4 (serial): envelopes ------------------------------------------------------------------
@@ -478,41 +543,11 @@ void mixOutputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames)
     alignas (64) double rightOut[GlueKernelState::maxChunkFrames];
 
     for (int i = 0; i < paddedFrames; i += lanes)
-    {
-        const V lowArg = load (s.bandDb[0] + i) / 20.0 * ln10;
-        const V midArg = load (s.bandDb[1] + i) / 20.0 * ln10;
-        const V sideArg = load (s.bandDb[2] + i) / 20.0 * ln10;
-
-        const V lowGain = fastExp (lowArg);
-        const V lowOutL = lowGain * load (s.lowLeft + i);
-        const V lowOutR = lowGain * load (s.lowRight + i);
-        const V midOut = fastExp (midArg) * load (s.mid + i);
-        const V sideOut = fastExp (sideArg) * load (s.side + i);
-
-        const V gain = load (s.outputGain + i);
-        const V left = (sideOut + midOut + lowOutL) * gain;
-        const V right = (midOut - sideOut + lowOutR) * gain;
-
-        store (leftOut + i, absOf (left) < flushThreshold ? splat (0.0) : left);
-        store (rightOut + i, absOf (right) < flushThreshold ? splat (0.0) : right);
-
-        const auto inRange = (absOf (lowArg) <= fastExpLimit) & (absOf (midArg) <= fastExpLimit) & (absOf (sideArg) <= fastExpLimit);
-        markOutOfRange (s.needsLibm + i, inRange);
-    }
+        mixFrames<V, FastMath> (s, i, leftOut, rightOut);
 
     for (int i = 0; i < n; ++i)
-    {
-        if (s.needsLibm[i] == 0)
-            continue;
-
-        const double lowGain = gainFromDb (s.bandDb[0][i]);
-        const double midOut = gainFromDb (s.bandDb[1][i]) * s.mid[i];
-        const double sideOut = gainFromDb (s.bandDb[2][i]) * s.side[i];
-        const double left = (sideOut + midOut + lowGain * s.lowLeft[i]) * s.outputGain[i];
-        const double right = (midOut - sideOut + lowGain * s.lowRight[i]) * s.outputGain[i];
-        leftOut[i] = magnitudeOf (left) < flushThreshold ? 0.0 : left;
-        rightOut[i] = magnitudeOf (right) < flushThreshold ? 0.0 : right;
-    }
+        if (s.needsLibm[i] != 0)
+            mixFrames<double, LibraryMath> (s, i, leftOut, rightOut);
 
     // Only now are the caller's buffers written, which may be the input buffers.
     std::memcpy (c.outL, leftOut, sizeof (double) * (size_t) n);
@@ -530,6 +565,9 @@ void processChunk (GlueKernelState& s, const GlueKernelChunk& c)
         return;
 
     const int paddedFrames = (n + lanes - 1) / lanes * lanes;
+
+    if (! (c.sampleRate == s.sampleRate))
+        adoptSampleRate (s, c.sampleRate);
 
     computeKnobGains (s, c, paddedFrames);
     driveInputs (s, c, paddedFrames);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <vector>
 
@@ -40,19 +41,147 @@ double sine (double amplitude, double hz, int n, double sampleRate = sampleRate4
 }
 } // namespace
 
-TEST (GlueEngineBandSplit, LowPassCoefficientsAt48kHzMatchTheCookbookDesign)
+TEST (GlueEngineBandSplit, LowBandAt48kHzIsTheCookbookLowPass)
 {
+    // The cookbook low-pass at 90 Hz with a Q of 0.8, designed at 48 kHz.
+    const double a0 = 1.0073629, a1 = -1.9998612, a2 = 0.9926371;
+    const double b0 = 3.46974e-5, b1 = 6.93949e-5, b2 = b0;
+
+    const auto designGain = [&] (double hz)
+    {
+        const std::complex<double> z1 = std::polar (1.0, -6.283185307179586 * hz / sampleRate48k);
+        return std::abs ((b0 + b1 * z1 + b2 * z1 * z1) / (a0 + a1 * z1 + a2 * z1 * z1));
+    };
+
+    // While the loudness window fills, each frame adds its low band's squared peak to the window's
+    // sum; with the same tone on both channels that is the low band's square. Over whole periods,
+    // once the filter has settled, the added squares average half the low band's squared amplitude.
+    const int settleFrames = 4800;
+    const int measureFrames = 14400; // 0.3 s: whole periods of every tone below
+    ASSERT_LE (settleFrames + measureFrames, GlueEngine::windowLengthFor (sampleRate48k));
+
+    for (double hz : { 20.0, 40.0, 90.0, 180.0, 500.0, 1000.0 })
+    {
+        GlueEngine engine;
+        prepared (engine);
+        const double amplitude = 0.01; // far below every knee: nothing compresses
+        const Settings unityGains { 1.0, 0.0, 0.3, 0.0, 0.5 };
+        double sumBefore = 0.0;
+
+        for (int n = 0; n < settleFrames + measureFrames; ++n)
+        {
+            if (n == settleFrames)
+                sumBefore = engine.windowSum();
+
+            const double x = sine (amplitude, hz, n);
+            process (engine, x, x, unityGains);
+        }
+
+        const double meanSquare = (engine.windowSum() - sumBefore) / measureFrames;
+        const double lowBandGain = std::sqrt (2.0 * meanSquare) / amplitude;
+
+        // The coefficients above have seven places; near 0 Hz, where a0 + a1 + a2 nearly cancel,
+        // that leaves their gain uncertain by a few ten-thousandths of a dB.
+        EXPECT_NEAR (20.0 * std::log10 (lowBandGain), 20.0 * std::log10 (designGain (hz)), 2e-3) << hz << " Hz";
+
+        // At the band-split frequency the cookbook low-pass passes its Q exactly.
+        if (hz == 90.0)
+        {
+            EXPECT_NEAR (lowBandGain, 0.8, 1e-9);
+        }
+    }
+}
+
+namespace
+{
+// A band of the engine with the knob settings that give its compressor a threshold and knee.
+struct BandUnderTest
+{
+    GlueEngine::Band band;
+    Settings settings;
+};
+
+// Trim, drive and output gain at unity, so a band's output level is its static curve's output.
+std::vector<BandUnderTest> bandsWithCurve (double thresholdDb, double kneeHalfWidthDb)
+{
+    const Settings unity { 1.0, 0.0, 0.3, 0.0, 0.5 };
+    std::vector<BandUnderTest> bands;
+
+    // The low band's threshold is 0 dB; Bass narrows its knee from 22 dB to none.
+    if (thresholdDb == 0.0)
+    {
+        auto settings = unity;
+        settings.bass = 1.0 - kneeHalfWidthDb / 22.0;
+        bands.push_back ({ GlueEngine::Band::low, settings });
+    }
+
+    // The mid band is fixed at 0 dB with a 22 dB knee.
+    if (thresholdDb == 0.0 && kneeHalfWidthDb == 22.0)
+        bands.push_back ({ GlueEngine::Band::mid, unity });
+
+    // Wide moves the side band's threshold from -12.5 dB to -7.5 dB; its knee is 22 dB.
+    if (thresholdDb != 0.0 && kneeHalfWidthDb == 22.0)
+    {
+        auto settings = unity;
+        settings.wide = (thresholdDb + 12.5) / 5.0;
+        bands.push_back ({ GlueEngine::Band::side, settings });
+    }
+
+    return bands;
+}
+
+struct SteadyState
+{
+    double outputDb;       // level of the output
+    double grPeak;         // the engine's largest reduction factor over the last block
+    double lastReduction;  // the engine's last reduction factor
+};
+
+// Feeds one band alone a signal of constant magnitude until the envelopes have long settled. A
+// constant on both channels stays whole in the low band (the low-pass passes it whole); a square
+// wave at half the sample rate, where the low-pass has its zero, leaves the low band silent and
+// is the mid band when both channels carry it and the side band when they are opposite.
+SteadyState steadyState (const BandUnderTest& test, double levelDb)
+{
+    const double amplitude = std::pow (10.0, levelDb / 20.0);
+    const int numFrames = 120000; // 2.5 s: many times the slowest release
+    const int lastBlockFrames = 480;
+
     GlueEngine engine;
     prepared (engine);
-    const auto c = engine.coefficients();
+    std::vector<double> left ((size_t) numFrames), right ((size_t) numFrames);
 
-    EXPECT_NEAR (c.a0, 1.0073629, 1e-7);
-    EXPECT_NEAR (c.a1, -1.9998612, 1e-7);
-    EXPECT_NEAR (c.a2, 0.9926371, 1e-7);
-    EXPECT_NEAR (c.b0, 3.46974e-5, 1e-10);
-    EXPECT_NEAR (c.b1, 6.93949e-5, 1e-10);
-    EXPECT_DOUBLE_EQ (c.b2, c.b0);
+    for (int n = 0; n < numFrames; ++n)
+    {
+        const double alternating = n % 2 == 0 ? amplitude : -amplitude;
+        left[(size_t) n] = test.band == GlueEngine::Band::low ? amplitude : alternating;
+        right[(size_t) n] = test.band == GlueEngine::Band::side ? -alternating : left[(size_t) n];
+    }
+
+    const auto& s = test.settings;
+    const std::vector<double> trim ((size_t) numFrames, s.trim), amount ((size_t) numFrames, s.amount),
+                              wide ((size_t) numFrames, s.wide), bass ((size_t) numFrames, s.bass),
+                              out ((size_t) numFrames, s.out);
+    const auto run = [&] (int start, int frames)
+    {
+        engine.processBlock (left.data() + start, right.data() + start, left.data() + start, right.data() + start,
+                             frames, sampleRate48k,
+                             { trim.data() + start, amount.data() + start, wide.data() + start,
+                               bass.data() + start, out.data() + start }, false);
+    };
+
+    run (0, numFrames - lastBlockFrames);
+    engine.grPeak = 0.0;
+    run (numFrames - lastBlockFrames, lastBlockFrames);
+
+    return { 20.0 * std::log10 (std::abs (left.back())), engine.grPeak, engine.lastGainReductionFactor };
 }
+
+const char* nameOf (GlueEngine::Band band)
+{
+    return band == GlueEngine::Band::low ? "low" : (band == GlueEngine::Band::mid ? "mid" : "side");
+}
+} // namespace
 
 TEST (GlueEngineStaticCurve, HighRatioWideKneeMapsLevelsAsDesigned)
 {
@@ -75,18 +204,36 @@ TEST (GlueEngineStaticCurve, HighRatioWideKneeMapsLevelsAsDesigned)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (GlueEngine::staticCurveDb (c.inDb, c.thresholdDb, 100.0, c.kneeDb), c.expectedOutDb, 1e-9)
-            << "input " << c.inDb << " dB, threshold " << c.thresholdDb << " dB, knee " << c.kneeDb << " dB";
+    {
+        const auto bands = bandsWithCurve (c.thresholdDb, c.kneeDb);
+        ASSERT_FALSE (bands.empty());
+
+        for (const auto& test : bands)
+        {
+            const auto result = steadyState (test, c.inDb);
+            const double reductionFactor = std::pow (10.0, (c.inDb - c.expectedOutDb) / 20.0);
+            const bool isSide = test.band == GlueEngine::Band::side;
+            const auto where = ::testing::Message() << nameOf (test.band) << " band, input " << c.inDb << " dB, threshold "
+                                                    << c.thresholdDb << " dB, knee " << c.kneeDb << " dB";
+
+            EXPECT_NEAR (result.outputDb, c.expectedOutDb, 1e-9) << where;
+            // The engine reports the reduction as a linear factor: the largest of any band, and
+            // the side band's own at the last frame.
+            EXPECT_NEAR (result.grPeak, reductionFactor, reductionFactor * 1e-9) << where;
+            EXPECT_NEAR (result.lastReduction, isSide ? reductionFactor : 1.0, reductionFactor * 1e-9) << where;
+        }
+    }
 }
 
 TEST (GlueEngineStaticCurve, IsContinuousAtBothKneeEdges)
 {
-    for (double kneeEdge : { -22.0, 22.0 })
-    {
-        const double below = GlueEngine::staticCurveDb (kneeEdge - 1e-9, 0.0, 100.0, 22.0);
-        const double above = GlueEngine::staticCurveDb (kneeEdge + 1e-9, 0.0, 100.0, 22.0);
-        EXPECT_NEAR (below, above, 1e-8) << "knee edge at " << kneeEdge << " dB";
-    }
+    for (const auto& test : bandsWithCurve (0.0, 22.0))
+        for (double kneeEdge : { -22.0, 22.0 })
+        {
+            const double below = steadyState (test, kneeEdge - 1e-9).outputDb;
+            const double above = steadyState (test, kneeEdge + 1e-9).outputDb;
+            EXPECT_NEAR (below, above, 1e-8) << nameOf (test.band) << " band, knee edge at " << kneeEdge << " dB";
+        }
 }
 
 TEST (GlueEngineSignal, SilenceStaysExactlySilentWithNoGainReduction)
@@ -175,7 +322,7 @@ TEST (GlueEngineStereo, IdenticalChannelsHaveNoSideAndStayIdentical)
         ASSERT_EQ (out.left, out.right) << "sample " << n;
     }
 
-    EXPECT_EQ (engine.bandEnvelopeDb (GlueEngine::Band::side, 0), 0.0);
+    EXPECT_EQ (engine.bandEnvelopeDb (GlueEngine::Band::side), 0.0);
 }
 
 TEST (GlueEngineStereo, MonoModeWritesOnlyTheLeftOutput)

@@ -146,8 +146,7 @@ DirectResult processDirectly (const juce::AudioBuffer<float>& input, const Setti
         }
 
         for (auto band : { GlueEngine::Band::low, GlueEngine::Band::mid, GlueEngine::Band::side })
-            for (int bandInput = 0; bandInput < 2; ++bandInput)
-                deepestDb = std::min (deepestDb, processor.engine->bandEnvelopeDb (band, bandInput));
+            deepestDb = std::min (deepestDb, processor.engine->bandEnvelopeDb (band));
     }
 
     result.largestReductionDb = -deepestDb;

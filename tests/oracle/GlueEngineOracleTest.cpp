@@ -474,7 +474,7 @@ TEST (GlueEngineBuilds, KernelsAndCallPatternsGiveIdenticalOutput)
         ASSERT_EQ (inBlocks.grPeak, frameByFrame.grPeak) << "block " << block;
         ASSERT_EQ (inBlocks.lastGainReductionFactor, frameByFrame.lastGainReductionFactor) << "block " << block;
         for (auto band : { GlueEngine::Band::low, GlueEngine::Band::mid, GlueEngine::Band::side })
-            ASSERT_EQ (inBlocks.bandEnvelopeDb (band, 0), frameByFrame.bandEnvelopeDb (band, 0)) << "block " << block;
+            ASSERT_EQ (inBlocks.bandEnvelopeDb (band), frameByFrame.bandEnvelopeDb (band)) << "block " << block;
         ASSERT_EQ (inBlocks.windowSum(), frameByFrame.windowSum());
     }
 }

@@ -193,7 +193,7 @@ Measurements::DemoRun Measurements::demo (const ProcessorHarness::Knobs& knobs, 
         const double seconds = framesDone / sampleRateHz;
 
         for (size_t band = 0; band < run.bandGainDb.size(); ++band)
-            run.bandGainDb[band].push_back ({ seconds, engine.bandEnvelopeDb ((GlueEngine::Band) band, 0) });
+            run.bandGainDb[band].push_back ({ seconds, engine.bandEnvelopeDb ((GlueEngine::Band) band) });
     });
 
     return run;

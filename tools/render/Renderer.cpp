@@ -242,9 +242,8 @@ juce::Result Renderer::render (const juce::File& input, const juce::File& output
         // The processor clears the engine's own reduction peak inside every block, so the deepest
         // reduction is taken from the band envelopes, which hold the gain being applied right now.
         for (int band = 0; band < 3; ++band)
-            for (int bandInput = 0; bandInput < 2; ++bandInput)
-                deepestBandGainDb[(size_t) band] = juce::jmin (deepestBandGainDb[(size_t) band],
-                                                               processor.engine->bandEnvelopeDb ((GlueEngine::Band) band, bandInput));
+            deepestBandGainDb[(size_t) band] = juce::jmin (deepestBandGainDb[(size_t) band],
+                                                           processor.engine->bandEnvelopeDb ((GlueEngine::Band) band));
 
         results.meterPeak = juce::jmax (results.meterPeak, processor.meterValue.load());
 

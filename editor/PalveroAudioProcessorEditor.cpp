@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "editor/DefaultBrowser.h"
 #include "editor/DisplayLanguage.h"
+#include "editor/PanelLayout.h"
 #include "editor/UserInterfaceTypeface.h"
 
 #include <cmath>
@@ -10,30 +11,11 @@
 
 namespace
 {
-// Knob order everywhere below: Trim, Amount, Wide, Bass, Out.
-constexpr std::array<int, 5> knobX { 39, 156, 274, 392, 509 };
-constexpr int knobY = 154;
-constexpr int knobSize = 64;
-
-const juce::Rectangle<int> enableBounds { 23, 18, 34, 34 };
-const juce::Rectangle<int> logoBounds { 471, 11, 213, 58 };
-const juce::Rectangle<int> notificationBounds { 670, 6, 24, 24 };
-
 constexpr double dragPixelsForFullRange = 200.0;
 
-// Read-out layout on the panel.
-constexpr int readoutY = 75;
-constexpr int digitFrames = 10;
-constexpr int glyphOverlapPx = 12;        // neighbouring digit frames share their glow columns
-constexpr int minusX = 3;
-constexpr int pointLeftShiftPx = 6;
-constexpr int pointAdvancePx = 4;
 constexpr double blankThreshold = -99.9;
 constexpr double neverRendered = -9999999.0;
 constexpr size_t readoutTextBytes = 10;
-
-constexpr juce::Point<int> lampPosition { 632, 68 };
-constexpr juce::Point<int> glassPosition { 11, 74 };
 
 juce::Image panelImage (const char* data, int size)
 {
@@ -89,7 +71,7 @@ PalveroAudioProcessorEditor::PalveroAudioProcessorEditor (PalveroAudioProcessor&
     // The read-outs show the processor's values from the first paint, before the first tick.
     readDisplayValues();
 
-    setSize (panelWidth, panelHeight);
+    setSize (PanelLayout::widthPx, PanelLayout::heightPx);
     startTimer (timerIntervalMs);
 }
 
@@ -193,14 +175,14 @@ void PalveroAudioProcessorEditor::setUpEnableButton (const juce::String& name)
 
 void PalveroAudioProcessorEditor::resized()
 {
-    enableButton.setBounds (enableBounds);
-    trimSlider.setBounds (knobX[0], knobY, knobSize, knobSize);
-    amountSlider.setBounds (knobX[1], knobY, knobSize, knobSize);
-    wideSlider.setBounds (knobX[2], knobY, knobSize, knobSize);
-    bassSlider.setBounds (knobX[3], knobY, knobSize, knobSize);
-    outSlider.setBounds (knobX[4], knobY, knobSize, knobSize);
-    logoButton.setBounds (logoBounds);
-    notificationButton.setBounds (notificationBounds);
+    enableButton.setBounds (PanelLayout::powerKeyBounds());
+    trimSlider.setBounds (PanelLayout::knobBounds (0));
+    amountSlider.setBounds (PanelLayout::knobBounds (1));
+    wideSlider.setBounds (PanelLayout::knobBounds (2));
+    bassSlider.setBounds (PanelLayout::knobBounds (3));
+    outSlider.setBounds (PanelLayout::knobBounds (4));
+    logoButton.setBounds (PanelLayout::logoBounds());
+    notificationButton.setBounds (PanelLayout::notificationBounds());
 }
 
 //==============================================================================
@@ -326,11 +308,12 @@ void PalveroAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (powered)
     {
-        drawReadout (g, 17, true, 3, trimDisplay, true);
-        drawReadout (g, 134, true, 3, amountDisplay, false);
-        drawReadout (g, 252, true, 3, wideDisplay, false);
-        drawReadout (g, 370, true, 3, bassDisplay, false);
-        drawReadout (g, 489, false, 4, outDisplay, true);
+        using PanelLayout::readoutXPx, PanelLayout::readoutCells;
+        drawReadout (g, readoutXPx[0], true, readoutCells[0], trimDisplay, true);
+        drawReadout (g, readoutXPx[1], true, readoutCells[1], amountDisplay, false);
+        drawReadout (g, readoutXPx[2], true, readoutCells[2], wideDisplay, false);
+        drawReadout (g, readoutXPx[3], true, readoutCells[3], bassDisplay, false);
+        drawReadout (g, readoutXPx[4], false, readoutCells[4], outDisplay, true);
 
         // The lamp glows with the gain reduction; a meter at or below zero (or not a number)
         // leaves it dark.
@@ -339,14 +322,14 @@ void PalveroAudioProcessorEditor::paint (juce::Graphics& g)
 
         const auto lamp = panelImage (BinaryData::gr_lamp_png, BinaryData::gr_lamp_pngSize);
         if (lamp.isValid())
-            g.drawImageAt (lamp, lampPosition.x, lampPosition.y);
+            g.drawImageAt (lamp, PanelLayout::lampArea().getX(), PanelLayout::lampArea().getY());
 
         g.setOpacity (1.0f);
     }
 
     const auto glass = panelImage (BinaryData::glass_png, BinaryData::glass_pngSize);
     if (glass.isValid())
-        g.drawImageAt (glass, glassPosition.x, glassPosition.y);
+        g.drawImageAt (glass, PanelLayout::glassArea().getX(), PanelLayout::glassArea().getY());
 }
 
 void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool integerFormat, int cells, double value,
@@ -362,8 +345,8 @@ void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool in
         return;
 
     const int glyphWidth = digits.getWidth();
-    const int glyphHeight = digits.getHeight() / digitFrames;
-    const auto key = juce::String (x) + "_" + juce::String (readoutY) + "_" + juce::String (cells);
+    const int glyphHeight = digits.getHeight() / PanelLayout::digitFrames;
+    const auto key = juce::String (x) + "_" + juce::String (PanelLayout::readoutYPx) + "_" + juce::String (cells);
 
     if (! readoutImages.contains (key))
         readoutImages.set (key, juce::Image (juce::Image::ARGB, (cells + 1) * glyphWidth, glyphHeight, true));
@@ -391,17 +374,17 @@ void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool in
         const int length = juce::jlimit (0, maxChars, written);
 
         if (showMinus && value < 0.0)
-            drawGlyph (readout, minusX, '-');
+            drawGlyph (readout, PanelLayout::minusXPx, '-');
 
-        const int cellPitch = glyphWidth - glyphOverlapPx;
+        const int cellPitch = glyphWidth - PanelLayout::glyphOverlapPx;
         int position = (cells - length) * cellPitch;
 
         for (int i = 0; i < length; ++i)
         {
             if (text[i] == '.')
             {
-                drawGlyph (readout, position - pointLeftShiftPx, '.');
-                position += pointAdvancePx;
+                drawGlyph (readout, position - PanelLayout::pointLeftShiftPx, '.');
+                position += PanelLayout::pointAdvancePx;
             }
             else
             {
@@ -412,7 +395,7 @@ void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool in
     }
 
     readoutValues.set (key, value);
-    g.drawImageAt (image, x, readoutY);
+    g.drawImageAt (image, x, PanelLayout::readoutYPx);
 }
 
 void PalveroAudioProcessorEditor::drawGlyph (juce::Graphics& g, int x, char c)
@@ -434,7 +417,7 @@ void PalveroAudioProcessorEditor::drawGlyph (juce::Graphics& g, int x, char c)
         const auto digits = panelImage (BinaryData::digits_png, BinaryData::digits_pngSize);
         if (digits.isValid())
         {
-            const int glyphHeight = digits.getHeight() / digitFrames;
+            const int glyphHeight = digits.getHeight() / PanelLayout::digitFrames;
             g.drawImage (digits, x, 0, digits.getWidth(), glyphHeight, 0, (c - '0') * glyphHeight, digits.getWidth(),
                          glyphHeight);
         }

@@ -48,8 +48,6 @@ public:
     // One character of a read-out at (x, 0) of g, a context on a cached read-out image.
     void drawGlyph (juce::Graphics& g, int x, char c);
 
-    static constexpr int panelWidth = 700;
-    static constexpr int panelHeight = 240;
     static constexpr int timerIntervalMs = 50;
 
 protected:

@@ -435,7 +435,7 @@ struct DialogTexts
 };
 
 constexpr const char* productName = "Palvero";
-constexpr const char* productVersion = "1.0.1";
+constexpr const char* productVersion = JucePlugin_VersionString;   // the project's one version declaration
 
 // The parties credited in the About box, in the order of its credit labels, and its last line.
 constexpr std::array<const char*, 4> creditNames { "Ren Ishikawa", "Lea Marchetti", "KORVEN-SONA", "KORVEN-SONA" };

@@ -70,6 +70,7 @@ PalveroAudioProcessorEditor::PalveroAudioProcessorEditor (PalveroAudioProcessor&
 
     // The read-outs show the processor's values from the first paint, before the first tick.
     readDisplayValues();
+    shownLampAlphaStep = lampAlphaStep();
 
     setSize (PanelLayout::widthPx, PanelLayout::heightPx);
     startTimer (timerIntervalMs);
@@ -183,6 +184,7 @@ void PalveroAudioProcessorEditor::resized()
     outSlider.setBounds (PanelLayout::knobBounds (4));
     logoButton.setBounds (PanelLayout::logoBounds());
     notificationButton.setBounds (PanelLayout::notificationBounds());
+    repaint();
 }
 
 //==============================================================================
@@ -285,13 +287,53 @@ void PalveroAudioProcessorEditor::timerCallback()
         if (parameters[i] == nullptr)
             continue;
 
+        // The knob repaints itself when its value moved.
         const float value = parameters[i]->get();
         knobTable[i].slider->setValue (value, juce::dontSendNotification);
-        *displays[i] = displayValueFor (i, value);
+
+        const double shown = displayValueFor (i, value);
+        const bool sameAsShown = shown == *displays[i] || (std::isnan (shown) && std::isnan (*displays[i]));
+
+        if (! sameAsShown)
+        {
+            *displays[i] = shown;
+            repaint (PanelLayout::readoutArea (i));
+        }
     }
 
+    // The button repaints its own corner when it appears or goes.
     notificationButton.setVisible (audioProcessor.updateAvailable.load());
-    repaint();
+
+    // The power key swaps the whole background and lights or darkens every read-out.
+    const bool powered = enableButton.getToggleState();
+    const int alphaStep = lampAlphaStep();
+
+    if (powered != shownPowered)
+    {
+        shownPowered = powered;
+        shownLampAlphaStep = alphaStep;
+        repaint();
+    }
+    else if (powered && alphaStep != shownLampAlphaStep)
+    {
+        shownLampAlphaStep = alphaStep;
+        repaint (PanelLayout::lampArea());
+    }
+}
+
+float PalveroAudioProcessorEditor::lampOpacity() const
+{
+    // The lamp glows with the gain reduction; a meter at or below zero (or not a number) leaves it
+    // dark.
+    const auto meter = (float) audioProcessor.meterValue.load (std::memory_order_relaxed);
+    return meter > 0.0f ? juce::jmin (meter, 1.0f) : 0.0f;
+}
+
+int PalveroAudioProcessorEditor::lampAlphaStep() const
+{
+    // The renderer draws an image's opacity as a colour's 8-bit alpha: meter movements inside one
+    // of its steps look the same on screen.
+    return juce::Colours::white.withAlpha (lampOpacity()).getAlpha();
 }
 
 //==============================================================================
@@ -315,10 +357,7 @@ void PalveroAudioProcessorEditor::paint (juce::Graphics& g)
         drawReadout (g, readoutXPx[3], true, readoutCells[3], bassDisplay, false);
         drawReadout (g, readoutXPx[4], false, readoutCells[4], outDisplay, true);
 
-        // The lamp glows with the gain reduction; a meter at or below zero (or not a number)
-        // leaves it dark.
-        const auto meter = (float) audioProcessor.meterValue.load (std::memory_order_relaxed);
-        g.setOpacity (meter > 0.0f ? juce::jmin (meter, 1.0f) : 0.0f);
+        g.setOpacity (lampOpacity());
 
         const auto lamp = panelImage (BinaryData::gr_lamp_png, BinaryData::gr_lamp_pngSize);
         if (lamp.isValid())

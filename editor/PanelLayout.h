@@ -67,6 +67,14 @@ constexpr int pointAdvancePx = 4;
 constexpr int outPointXPx = 2 * cellPitchPx - pointLeftShiftPx;
 constexpr int outLastDigitXPx = 2 * cellPitchPx + pointAdvancePx;
 
+// What a read-out's glyphs can light: from its x to the right edge of its last digit, which
+// for Out follows the decimal point.
+inline juce::Rectangle<int> readoutArea (std::size_t index)
+{
+    const int lastDigitXPx = index == knobCount - 1 ? outLastDigitXPx : 2 * cellPitchPx;
+    return { readoutXPx[index], readoutYPx, lastDigitXPx + glyphWidthPx, glyphHeightPx };
+}
+
 // The GR lamp's glow image, and the centre of the unlit lens it lights.
 inline juce::Rectangle<int> lampArea() { return { 632, 68, 48, 47 }; }
 constexpr float lampCentreXPx = 656.0f;

@@ -10,17 +10,12 @@ namespace
 {
 using PanelLayout::glassArea;
 using PanelLayout::lampArea;
+using PanelLayout::readoutArea;
 using PanelLayout::readoutXPx;
 using PanelLayout::readoutYPx;
 
 // Read-outs in panel order.
 enum Readout : size_t { trim, amount, wide, bass, out };
-
-// The part of a read-out its digits light: three cells, or four for Out's decimal place.
-juce::Rectangle<int> readoutArea (Readout readout)
-{
-    return { readoutXPx[readout], readoutYPx, readout == out ? 118 : 114, PanelLayout::glyphHeightPx };
-}
 
 struct Glyph
 {

@@ -297,7 +297,10 @@ void PalveroAudioProcessorEditor::timerCallback()
         if (! sameAsShown)
         {
             *displays[i] = shown;
-            repaint (PanelLayout::readoutArea (i));
+
+            // A dark read-out shows nothing; switching the power on repaints them all.
+            if (shownPowered)
+                repaint (PanelLayout::readoutArea (i));
         }
     }
 

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "editor/DefaultBrowser.h"
 #include "editor/DisplayLanguage.h"
+#include "editor/PanelLayout.h"
 #include "editor/UserInterfaceTypeface.h"
 #include "processor/ParameterTable.h"
 
@@ -11,30 +12,11 @@
 
 namespace
 {
-// Knob order everywhere below: Trim, Amount, Wide, Bass, Out.
-constexpr std::array<int, 5> knobX { 39, 156, 274, 392, 509 };
-constexpr int knobY = 154;
-constexpr int knobSize = 64;
-
-const juce::Rectangle<int> enableBounds { 23, 18, 34, 34 };
-const juce::Rectangle<int> logoBounds { 471, 11, 213, 58 };
-const juce::Rectangle<int> notificationBounds { 670, 6, 24, 24 };
-
 constexpr double dragPixelsForFullRange = 200.0;
 
-// Read-out layout on the panel.
-constexpr int readoutY = 75;
-constexpr int digitFrames = 10;
-constexpr int glyphOverlapPx = 12;        // neighbouring digit frames share their glow columns
-constexpr int minusX = 3;
-constexpr int pointLeftShiftPx = 6;
-constexpr int pointAdvancePx = 4;
 constexpr double blankThreshold = -99.9;
 constexpr double neverRendered = -9999999.0;
 constexpr size_t readoutTextBytes = 10;
-
-constexpr juce::Point<int> lampPosition { 632, 68 };
-constexpr juce::Point<int> glassPosition { 11, 74 };
 
 juce::Image panelImage (const char* data, int size)
 {
@@ -84,8 +66,9 @@ PalveroAudioProcessorEditor::PalveroAudioProcessorEditor (PalveroAudioProcessor&
 
     // The read-outs show the processor's values from the first paint, before the first tick.
     readDisplayValues();
+    shownLampAlphaStep = lampAlphaStep();
 
-    setSize (panelWidth, panelHeight);
+    setSize (PanelLayout::widthPx, PanelLayout::heightPx);
     startTimer (timerIntervalMs);
 }
 
@@ -194,14 +177,15 @@ void PalveroAudioProcessorEditor::setUpEnableButton (const juce::String& name)
 
 void PalveroAudioProcessorEditor::resized()
 {
-    enableButton.setBounds (enableBounds);
-    trimSlider.setBounds (knobX[0], knobY, knobSize, knobSize);
-    amountSlider.setBounds (knobX[1], knobY, knobSize, knobSize);
-    wideSlider.setBounds (knobX[2], knobY, knobSize, knobSize);
-    bassSlider.setBounds (knobX[3], knobY, knobSize, knobSize);
-    outSlider.setBounds (knobX[4], knobY, knobSize, knobSize);
-    logoButton.setBounds (logoBounds);
-    notificationButton.setBounds (notificationBounds);
+    enableButton.setBounds (PanelLayout::powerKeyBounds());
+    trimSlider.setBounds (PanelLayout::knobBounds (0));
+    amountSlider.setBounds (PanelLayout::knobBounds (1));
+    wideSlider.setBounds (PanelLayout::knobBounds (2));
+    bassSlider.setBounds (PanelLayout::knobBounds (3));
+    outSlider.setBounds (PanelLayout::knobBounds (4));
+    logoButton.setBounds (PanelLayout::logoBounds());
+    notificationButton.setBounds (PanelLayout::notificationBounds());
+    repaint();
 }
 
 //==============================================================================
@@ -304,13 +288,56 @@ void PalveroAudioProcessorEditor::timerCallback()
         if (parameters[i] == nullptr)
             continue;
 
+        // The knob repaints itself when its value moved.
         const float value = parameters[i]->get();
         knobTable[i].slider->setValue (value, juce::dontSendNotification);
-        *displays[i] = displayValueFor (i, value);
+
+        const double shown = displayValueFor (i, value);
+        const bool sameAsShown = shown == *displays[i] || (std::isnan (shown) && std::isnan (*displays[i]));
+
+        if (! sameAsShown)
+        {
+            *displays[i] = shown;
+
+            // A dark read-out shows nothing; switching the power on repaints them all.
+            if (shownPowered)
+                repaint (PanelLayout::readoutArea (i));
+        }
     }
 
+    // The button repaints its own corner when it appears or goes.
     notificationButton.setVisible (audioProcessor.updateAvailable.load());
-    repaint();
+
+    // The power key swaps the whole background and lights or darkens every read-out.
+    const bool powered = enableButton.getToggleState();
+    const int alphaStep = lampAlphaStep();
+
+    if (powered != shownPowered)
+    {
+        shownPowered = powered;
+        shownLampAlphaStep = alphaStep;
+        repaint();
+    }
+    else if (powered && alphaStep != shownLampAlphaStep)
+    {
+        shownLampAlphaStep = alphaStep;
+        repaint (PanelLayout::lampArea());
+    }
+}
+
+float PalveroAudioProcessorEditor::lampOpacity() const
+{
+    // The lamp glows with the gain reduction; a meter at or below zero (or not a number) leaves it
+    // dark.
+    const auto meter = (float) audioProcessor.meterValue.load (std::memory_order_relaxed);
+    return meter > 0.0f ? juce::jmin (meter, 1.0f) : 0.0f;
+}
+
+int PalveroAudioProcessorEditor::lampAlphaStep() const
+{
+    // The renderer draws an image's opacity as a colour's 8-bit alpha: meter movements inside one
+    // of its steps look the same on screen.
+    return juce::Colours::white.withAlpha (lampOpacity()).getAlpha();
 }
 
 //==============================================================================
@@ -327,27 +354,25 @@ void PalveroAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (powered)
     {
-        drawReadout (g, 17, true, 3, trimDisplay, true);
-        drawReadout (g, 134, true, 3, amountDisplay, false);
-        drawReadout (g, 252, true, 3, wideDisplay, false);
-        drawReadout (g, 370, true, 3, bassDisplay, false);
-        drawReadout (g, 489, false, 4, outDisplay, true);
+        using PanelLayout::readoutXPx, PanelLayout::readoutCells;
+        drawReadout (g, readoutXPx[0], true, readoutCells[0], trimDisplay, true);
+        drawReadout (g, readoutXPx[1], true, readoutCells[1], amountDisplay, false);
+        drawReadout (g, readoutXPx[2], true, readoutCells[2], wideDisplay, false);
+        drawReadout (g, readoutXPx[3], true, readoutCells[3], bassDisplay, false);
+        drawReadout (g, readoutXPx[4], false, readoutCells[4], outDisplay, true);
 
-        // The lamp glows with the gain reduction; a meter at or below zero (or not a number)
-        // leaves it dark.
-        const auto meter = (float) audioProcessor.meterValue.load (std::memory_order_relaxed);
-        g.setOpacity (meter > 0.0f ? juce::jmin (meter, 1.0f) : 0.0f);
+        g.setOpacity (lampOpacity());
 
         const auto lamp = panelImage (BinaryData::gr_lamp_png, BinaryData::gr_lamp_pngSize);
         if (lamp.isValid())
-            g.drawImageAt (lamp, lampPosition.x, lampPosition.y);
+            g.drawImageAt (lamp, PanelLayout::lampArea().getX(), PanelLayout::lampArea().getY());
 
         g.setOpacity (1.0f);
     }
 
     const auto glass = panelImage (BinaryData::glass_png, BinaryData::glass_pngSize);
     if (glass.isValid())
-        g.drawImageAt (glass, glassPosition.x, glassPosition.y);
+        g.drawImageAt (glass, PanelLayout::glassArea().getX(), PanelLayout::glassArea().getY());
 }
 
 void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool integerFormat, int cells, double value,
@@ -363,8 +388,8 @@ void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool in
         return;
 
     const int glyphWidth = digits.getWidth();
-    const int glyphHeight = digits.getHeight() / digitFrames;
-    const auto key = juce::String (x) + "_" + juce::String (readoutY) + "_" + juce::String (cells);
+    const int glyphHeight = digits.getHeight() / PanelLayout::digitFrames;
+    const auto key = juce::String (x) + "_" + juce::String (PanelLayout::readoutYPx) + "_" + juce::String (cells);
 
     if (! readoutImages.contains (key))
         readoutImages.set (key, juce::Image (juce::Image::ARGB, (cells + 1) * glyphWidth, glyphHeight, true));
@@ -392,17 +417,17 @@ void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool in
         const int length = juce::jlimit (0, maxChars, written);
 
         if (showMinus && value < 0.0)
-            drawGlyph (readout, minusX, '-');
+            drawGlyph (readout, PanelLayout::minusXPx, '-');
 
-        const int cellPitch = glyphWidth - glyphOverlapPx;
+        const int cellPitch = glyphWidth - PanelLayout::glyphOverlapPx;
         int position = (cells - length) * cellPitch;
 
         for (int i = 0; i < length; ++i)
         {
             if (text[i] == '.')
             {
-                drawGlyph (readout, position - pointLeftShiftPx, '.');
-                position += pointAdvancePx;
+                drawGlyph (readout, position - PanelLayout::pointLeftShiftPx, '.');
+                position += PanelLayout::pointAdvancePx;
             }
             else
             {
@@ -413,7 +438,7 @@ void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool in
     }
 
     readoutValues.set (key, value);
-    g.drawImageAt (image, x, readoutY);
+    g.drawImageAt (image, x, PanelLayout::readoutYPx);
 }
 
 void PalveroAudioProcessorEditor::drawGlyph (juce::Graphics& g, int x, char c)
@@ -435,7 +460,7 @@ void PalveroAudioProcessorEditor::drawGlyph (juce::Graphics& g, int x, char c)
         const auto digits = panelImage (BinaryData::digits_png, BinaryData::digits_pngSize);
         if (digits.isValid())
         {
-            const int glyphHeight = digits.getHeight() / digitFrames;
+            const int glyphHeight = digits.getHeight() / PanelLayout::digitFrames;
             g.drawImage (digits, x, 0, digits.getWidth(), glyphHeight, 0, (c - '0') * glyphHeight, digits.getWidth(),
                          glyphHeight);
         }
@@ -453,7 +478,7 @@ struct DialogTexts
 };
 
 constexpr const char* productName = "Palvero";
-constexpr const char* productVersion = "1.0.1";
+constexpr const char* productVersion = JucePlugin_VersionString;   // the project's one version declaration
 
 // The parties credited in the About box, in the order of its credit labels, and its last line.
 constexpr std::array<const char*, 4> creditNames { "Ren Ishikawa", "Lea Marchetti", "KORVEN-SONA", "KORVEN-SONA" };

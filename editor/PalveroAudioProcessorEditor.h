@@ -17,7 +17,8 @@
 //
 // The controls never hold on to their parameters: every event finds its parameter again by the
 // control's name, and a 50 ms timer polls the parameters so that host automation shows on the
-// panel without the panel sending anything back.
+// panel without the panel sending anything back. A tick repaints only what it changed, so an idle
+// panel costs no drawing at all.
 class PalveroAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Slider::Listener,
                                     public juce::Timer,
@@ -48,8 +49,6 @@ public:
     // One character of a read-out at (x, 0) of g, a context on a cached read-out image.
     void drawGlyph (juce::Graphics& g, int x, char c);
 
-    static constexpr int panelWidth = 700;
-    static constexpr int panelHeight = 240;
     static constexpr int timerIntervalMs = 50;
 
 protected:
@@ -89,6 +88,14 @@ private:
     void setUpKnob (size_t index, const juce::String& name);
     void setUpEnableButton (const juce::String& name);
     void readDisplayValues();
+
+    // How strongly the GR lamp glows now, 0..1, and the alpha step the renderer draws that as.
+    float lampOpacity() const;
+    int lampAlphaStep() const;
+
+    // What the timer last put on the panel, so that each tick repaints only what changed.
+    bool shownPowered = true;
+    int shownLampAlphaStep = 0;
 
     // Replaces the About box with a new one showing title and text, modal until dismissed.
     void showAboutBox (const juce::String& title, const juce::String& text);

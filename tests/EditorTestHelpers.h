@@ -11,6 +11,7 @@
 
 #include "BinaryData.h"
 #include "editor/PalveroAudioProcessorEditor.h"
+#include "editor/PanelLayout.h"
 #include "processor/PalveroAudioProcessor.h"
 
 // The editor with its read-out caches and display values in reach of the tests.
@@ -205,11 +206,13 @@ inline double meanDifference (const juce::Image& a, const juce::Image& b, juce::
 // Draws one lit glyph of the read-outs: '0'..'9', '-' or '.'.
 inline void drawGlyphAt (juce::Graphics& g, char c, int x, int y)
 {
+    constexpr int w = PanelLayout::glyphWidthPx, h = PanelLayout::glyphHeightPx;
+
     if (c == '-')
         g.drawImageAt (minus(), x, y);
     else if (c == '.')
         g.drawImageAt (point(), x, y);
     else
-        g.drawImage (digits(), x, y, 46, 71, 0, (c - '0') * 71, 46, 71);
+        g.drawImage (digits(), x, y, w, h, 0, (c - '0') * h, w, h);
 }
 } // namespace panel

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/PanelLayout.h"
+
 #include <cmath>
 
 namespace
@@ -36,28 +38,24 @@ float unlitCoverage (juce::Colour panelPixel)
     return (float) panelPixel.getRed() / 51.0f;
 }
 
-struct ImageSpec
+// What each committed image file must be: its size and its PNG colour type.
+struct CommittedImage
 {
     const char* fileName;
     int width, height;
     int pngColourType;   // 2: RGB, 6: RGB with alpha
 };
 
-constexpr ImageSpec imageSpecs[] = {
+constexpr CommittedImage committedImages[] = {
     { "panel_on.png", 700, 240, 2 }, { "panel_off.png", 700, 240, 2 }, { "glass.png", 603, 73, 6 },
     { "digits.png", 46, 710, 6 },    { "minus.png", 33, 71, 6 },       { "point.png", 21, 71, 6 },
     { "gr_lamp.png", 48, 47, 6 },    { "knob.png", 64, 192, 6 },       { "knob_marker.png", 64, 64, 6 },
 };
-
-// Read-outs on the panel: x, and the cells where digits fall (the Out read-out has its decimal
-// point at 62 and its last digit at 72).
-constexpr int readoutY = 75;
-constexpr int readoutXs[] = { 17, 134, 252, 370, 489 };
 } // namespace
 
 TEST (PanelImages, EveryImageHasItsSizeChannelsAndEightBitsNotInterlaced)
 {
-    for (const auto& wanted : imageSpecs)
+    for (const auto& wanted : committedImages)
     {
         SCOPED_TRACE (wanted.fileName);
         juce::MemoryBlock bytes;
@@ -89,7 +87,7 @@ TEST (PanelImages, PowerOnAndOffBackgroundsDifferOnlyAroundThePowerKeyAndGrille)
     const auto off = committed ("panel_off.png");
     ASSERT_TRUE (on.isValid() && off.isValid());
 
-    const juce::Rectangle<int> poweredArea { 21, 8, 464 - 21, 68 - 8 };
+    const auto poweredArea = PanelLayout::poweredArea();
     int differingInside = 0;
 
     for (int y = 0; y < on.getHeight(); ++y)
@@ -119,7 +117,7 @@ TEST (PanelImages, PowerOnAndOffBackgroundsDifferOnlyAroundThePowerKeyAndGrille)
         return std::array<double, 3> { r / n, g / n, b / n };
     };
 
-    const juce::Rectangle<int> keyFace { 25, 20, 30, 30 };
+    const auto keyFace = PanelLayout::powerKeyBounds().reduced (2);
     const auto keyOn = meanOf (on, keyFace), keyOff = meanOf (off, keyFace);
     EXPECT_GT (keyOn[0], 200.0);
     EXPECT_GT (keyOn[0], keyOn[1]);
@@ -127,7 +125,7 @@ TEST (PanelImages, PowerOnAndOffBackgroundsDifferOnlyAroundThePowerKeyAndGrille)
     EXPECT_LT (keyOff[0], 140.0);
     EXPECT_GT (keyOff[0], keyOff[2] * 1.5);
 
-    const juce::Rectangle<int> grille { 73, 8, 391, 60 };
+    const auto grille = PanelLayout::grilleArea();
     const auto grilleOn = meanOf (on, grille), grilleOff = meanOf (off, grille);
     EXPECT_GT (grilleOn[0], grilleOff[0] + 15.0);
     EXPECT_GT (grilleOn[0], grilleOn[1] + 15.0);
@@ -137,7 +135,7 @@ TEST (PanelImages, DigitFramesHoldTheDigitsZeroToNineInOrder)
 {
     const auto digits = committed ("digits.png");
     ASSERT_TRUE (digits.isValid());
-    const int frameHeight = digits.getHeight() / 10;
+    const int frameHeight = digits.getHeight() / PanelLayout::digitFrames;
     ASSERT_EQ (71, frameHeight);
 
     // A point inside each segment of a frame: a top, b upper right, c lower right, d bottom,
@@ -225,14 +223,16 @@ TEST (PanelImages, LitGlyphsCoverTheUnlitSegmentsOfTheReadoutWindow)
     struct Placement { juce::Image glyph; int srcY; int x; };
     std::vector<Placement> placements;
 
-    for (int i = 0; i < 5; ++i)
+    using PanelLayout::cellPitchPx;
+
+    for (size_t i = 0; i < PanelLayout::knobCount; ++i)
     {
-        const int x = readoutXs[i];
-        const bool isOut = (i == 4);
-        for (const int cell : { 0, 34, isOut ? 72 : 68 })
+        const int x = PanelLayout::readoutXPx[i];
+        const bool isOut = (i == PanelLayout::knobCount - 1);
+        for (const int cell : { 0, cellPitchPx, isOut ? PanelLayout::outLastDigitXPx : 2 * cellPitchPx })
             placements.push_back ({ digits, 8 * 71, x + cell });
         if (isOut)
-            placements.push_back ({ point, 0, x + 62 });
+            placements.push_back ({ point, 0, x + PanelLayout::outPointXPx });
     }
 
     // What all those glyphs light together, as opacity per panel pixel (neighbouring glyph
@@ -241,14 +241,16 @@ TEST (PanelImages, LitGlyphsCoverTheUnlitSegmentsOfTheReadoutWindow)
     {
         juce::Graphics g (lit);
         for (const auto& placement : placements)
-            g.drawImage (placement.glyph, placement.x, readoutY, placement.glyph.getWidth(), 71,
+            g.drawImage (placement.glyph, placement.x, PanelLayout::readoutYPx, placement.glyph.getWidth(), 71,
                          0, placement.srcY, placement.glyph.getWidth(), 71);
     }
 
     int unlitPixelsSeen = 0;
 
-    for (int y = readoutY; y < readoutY + 71; ++y)
-        for (int x = 12; x < 612; ++x)
+    const auto window = PanelLayout::readoutWindow();
+
+    for (int y = window.getY(); y < window.getBottom(); ++y)
+        for (int x = window.getX(); x < window.getRight(); ++x)
         {
             const float coverage = unlitCoverage (panel.getPixelAt (x, y));
             if (coverage < 0.15f)
@@ -261,20 +263,22 @@ TEST (PanelImages, LitGlyphsCoverTheUnlitSegmentsOfTheReadoutWindow)
     EXPECT_GT (unlitPixelsSeen, 16 * 250);
 
     // The unlit segments are the dim brown of an unpowered display, on black.
-    EXPECT_EQ (juce::Colour (51, 30, 25), panel.getPixelAt (17 + 22, readoutY + 35));
-    EXPECT_LT (panel.getPixelAt (17 + 22, readoutY + 5).getBrightness(), 0.05f);
+    const int trimX = PanelLayout::readoutXPx[0];
+    EXPECT_EQ (juce::Colour (51, 30, 25), panel.getPixelAt (trimX + 22, PanelLayout::readoutYPx + 35));
+    EXPECT_LT (panel.getPixelAt (trimX + 22, PanelLayout::readoutYPx + 5).getBrightness(), 0.05f);
 
-    // The minus, drawn three pixels into a read-out, lights the first digit's middle segment:
+    // The minus, drawn a few pixels into a read-out, lights the first digit's middle segment:
     // exactly the pixels lit by an eight and dark in a zero.
+    constexpr int minusX = PanelLayout::minusXPx;
     int middlePixels = 0;
     for (int y = 0; y < 71; ++y)
-        for (int x = 3; x < 3 + minus.getWidth(); ++x)
+        for (int x = minusX; x < minusX + minus.getWidth(); ++x)
         {
             const bool middleSegment = alphaAt (digits, x, 8 * 71 + y) >= 250 && alphaAt (digits, x, y) < 100;
             if (! middleSegment)
                 continue;
             ++middlePixels;
-            EXPECT_GE (alphaAt (minus, x - 3, y), 245) << x << ", " << y;
+            EXPECT_GE (alphaAt (minus, x - minusX, y), 245) << x << ", " << y;
         }
     EXPECT_GT (middlePixels, 40);
 }
@@ -304,10 +308,11 @@ TEST (PanelImages, LampGlowCentresOnTheUnlitLamp)
     for (int x = 0; x < lamp.getWidth(); ++x)
         EXPECT_EQ (0, alphaAt (lamp, x, 0) + alphaAt (lamp, x, lamp.getHeight() - 1));
 
-    // The unlit lens on the panel: red pixels around (655, 91).
+    // The unlit lens on the panel: red pixels around the lamp's centre.
+    const auto lampArea = PanelLayout::lampArea();
     double lensWeight = 0, lensX = 0, lensY = 0;
-    for (int y = 60; y < 125; ++y)
-        for (int x = 625; x < 690; ++x)
+    for (int y = lampArea.getY() - 8; y < lampArea.getBottom() + 10; ++y)
+        for (int x = lampArea.getX() - 7; x < lampArea.getRight() + 10; ++x)
         {
             const auto c = panel.getPixelAt (x, y);
             if (c.getRed() > 40 && c.getRed() > 2 * c.getGreen())
@@ -316,8 +321,10 @@ TEST (PanelImages, LampGlowCentresOnTheUnlitLamp)
             }
         }
     ASSERT_GT (lensWeight, 150);
-    EXPECT_NEAR (632 + 23.5, lensX / lensWeight, 0.75);
-    EXPECT_NEAR (68 + 23.5, lensY / lensWeight, 0.75);
+    EXPECT_NEAR (lampArea.getX() + 23.5, lensX / lensWeight, 0.75);
+    EXPECT_NEAR (lampArea.getY() + 23.5, lensY / lensWeight, 0.75);
+    EXPECT_NEAR (PanelLayout::lampCentreXPx - 0.5, lensX / lensWeight, 0.75);
+    EXPECT_NEAR (PanelLayout::lampCentreYPx - 0.5, lensY / lensWeight, 0.75);
 }
 
 TEST (PanelImages, KnobMarkerIsARimWithTwoDotsSymmetricUnderAHalfTurn)
@@ -418,10 +425,10 @@ TEST (PanelImages, GlassIsTranslucentWithALightFrame)
 TEST (PanelImages, PanelShowsItsLabelsUnderTheKnobsAndDarkWellsBehindThem)
 {
     const auto panel = committed ("panel_on.png");
-    const int knobCentres[] = { 71, 188, 306, 424, 541 };
-
-    for (const int cx : knobCentres)
+    for (size_t knob = 0; knob < PanelLayout::knobCount; ++knob)
     {
+        const auto bounds = PanelLayout::knobBounds (knob);
+        const int cx = bounds.getCentreX();
         int ink = 0;
         for (int y = 222; y <= 235; ++y)
             for (int x = cx - 45; x <= cx + 45; ++x)
@@ -433,21 +440,25 @@ TEST (PanelImages, PanelShowsItsLabelsUnderTheKnobsAndDarkWellsBehindThem)
             EXPECT_LT (panel.getPixelAt (x, 237).getBrightness(), 0.4f);
 
         // The well around the knob is darker than the faceplate beside it.
-        EXPECT_LT (panel.getPixelAt (cx, 186 - 31).getBrightness() + 0.05f, panel.getPixelAt (cx + 36, 186 - 31).getBrightness());
+        const int aboveKnobY = bounds.getCentreY() - 31;
+        EXPECT_LT (panel.getPixelAt (cx, aboveKnobY).getBrightness() + 0.05f, panel.getPixelAt (cx + 36, aboveKnobY).getBrightness());
     }
 
     // The product logo sits inside the logo button's click area, clear of the grille.
+    const auto logo = PanelLayout::logoBounds();
     int logoInk = 0;
-    for (int y = 11; y < 69; ++y)
-        for (int x = 471; x < 684; ++x)
+    for (int y = logo.getY(); y < logo.getBottom(); ++y)
+        for (int x = logo.getX(); x < logo.getRight(); ++x)
             logoInk += panel.getPixelAt (x, y).getBrightness() > 0.8f ? 1 : 0;
     EXPECT_GT (logoInk, 400);
-    for (int y = 8; y < 68; ++y)
-        EXPECT_LT (panel.getPixelAt (467, y).getBrightness(), 0.4f);
+    const auto grille = PanelLayout::grilleArea();
+    for (int y = grille.getY(); y < grille.getBottom(); ++y)
+        EXPECT_LT (panel.getPixelAt (grille.getRight() + 3, y).getBrightness(), 0.4f);
 
     // The read-out window is black except for the unlit segments.
-    for (int x = 12; x < 612; x += 7)
-        EXPECT_LT (panel.getPixelAt (x, 77).getBrightness(), 0.05f);
+    const auto window = PanelLayout::readoutWindow();
+    for (int x = window.getX(); x < window.getRight(); x += 7)
+        EXPECT_LT (panel.getPixelAt (x, window.getY() + 2).getBrightness(), 0.05f);
 }
 
 // The committed images are the tool's output built against JUCE 7, the framework CI builds with.
@@ -470,7 +481,7 @@ TEST (PanelImages, RegeneratingTheImagesReproducesTheCommittedFiles)
     const auto output = tool.readAllProcessOutput();
     ASSERT_EQ (0u, tool.getExitCode()) << output;
 
-    for (const auto& wanted : imageSpecs)
+    for (const auto& wanted : committedImages)
     {
         SCOPED_TRACE (wanted.fileName);
         const auto fresh = loadPng (folder.getFile().getChildFile (wanted.fileName));

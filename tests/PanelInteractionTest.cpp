@@ -5,6 +5,7 @@
 
 #include "EditorTestHelpers.h"
 #include "editor/DisplayLanguage.h"
+#include "editor/PanelLayout.h"
 
 #include <optional>
 
@@ -22,11 +23,11 @@ struct KnobInfo
 };
 
 const KnobInfo knobInfos[] = {
-    { "Trim", 1, &PalveroAudioProcessor::trimParam, { 39, 154, 64, 64 }, 1.0f },
-    { "Amount", 2, &PalveroAudioProcessor::amountParam, { 156, 154, 64, 64 }, 0.5f },
-    { "Wide", 3, &PalveroAudioProcessor::wideParam, { 274, 154, 64, 64 }, 0.3f },
-    { "Bass", 4, &PalveroAudioProcessor::bassParam, { 392, 154, 64, 64 }, 0.0f },
-    { "Out", 5, &PalveroAudioProcessor::outParam, { 509, 154, 64, 64 }, 0.5f },
+    { "Trim", 1, &PalveroAudioProcessor::trimParam, PanelLayout::knobBounds (0), 1.0f },
+    { "Amount", 2, &PalveroAudioProcessor::amountParam, PanelLayout::knobBounds (1), 0.5f },
+    { "Wide", 3, &PalveroAudioProcessor::wideParam, PanelLayout::knobBounds (2), 0.3f },
+    { "Bass", 4, &PalveroAudioProcessor::bassParam, PanelLayout::knobBounds (3), 0.0f },
+    { "Out", 5, &PalveroAudioProcessor::outParam, PanelLayout::knobBounds (4), 0.5f },
 };
 
 // Every value a gesture sent lies between its begin and its end; gestures are balanced.
@@ -104,7 +105,7 @@ protected:
 
 TEST_F (PanelInteraction, ControlsSitWhereThePanelArtworkShowsThem)
 {
-    EXPECT_EQ (juce::Rectangle<int> (0, 0, 700, 240), editor->getLocalBounds());
+    EXPECT_EQ (juce::Rectangle<int> (0, 0, PanelLayout::widthPx, PanelLayout::heightPx), editor->getLocalBounds());
     EXPECT_FALSE (editor->isResizable());
 
     for (const auto& info : knobInfos)
@@ -118,13 +119,13 @@ TEST_F (PanelInteraction, ControlsSitWhereThePanelArtworkShowsThem)
 
     auto* power = editor->childNamed ("Enable");
     ASSERT_NE (nullptr, power);
-    EXPECT_EQ (juce::Rectangle<int> (23, 18, 34, 34), power->getBounds());
+    EXPECT_EQ (PanelLayout::powerKeyBounds(), power->getBounds());
     EXPECT_FALSE (power->getWantsKeyboardFocus());
 
     // The logo's click area, with the notification button over its right end, hidden for now.
     auto* logo = editor->getComponentAt (500, 40);
     ASSERT_NE (nullptr, dynamic_cast<juce::ImageButton*> (logo));
-    EXPECT_EQ (juce::Rectangle<int> (471, 11, 213, 58), logo->getBounds());
+    EXPECT_EQ (PanelLayout::logoBounds(), logo->getBounds());
     EXPECT_EQ (logo, editor->getComponentAt (675, 20));
 
     std::unique_ptr<juce::AudioProcessorEditor> fromProcessor (processor.createEditor());
@@ -257,7 +258,7 @@ TEST_F (PanelInteraction, NotificationButtonAppearsWithAnUpdateAndOpensTheSameDi
     auto* notification = editor->getComponentAt (682, 18);
     ASSERT_NE (logo, notification);
     EXPECT_TRUE (notification->isVisible());
-    EXPECT_EQ (juce::Rectangle<int> (670, 6, 24, 24), notification->getBounds());
+    EXPECT_EQ (PanelLayout::notificationBounds(), notification->getBounds());
     EXPECT_EQ (notification, editor->getComponentAt (675, 20));   // it lies over the logo
 
     // A red disc with a white exclamation mark.

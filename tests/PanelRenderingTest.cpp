@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include "EditorTestHelpers.h"
+#include "editor/PanelLayout.h"
 
 namespace
 {
-constexpr int readoutY = 75;
-const juce::Rectangle<int> glassArea { 11, 74, 603, 73 };
-const juce::Rectangle<int> lampArea { 632, 68, 48, 47 };
+using PanelLayout::glassArea;
+using PanelLayout::lampArea;
+using PanelLayout::readoutArea;
+using PanelLayout::readoutXPx;
+using PanelLayout::readoutYPx;
+
+// Read-outs in panel order.
+enum Readout : size_t { trim, amount, wide, bass, out };
 
 struct Glyph
 {
@@ -17,16 +23,16 @@ struct Glyph
     int x;   // inside the read-out
 };
 
-// The background, then glyphs at panel x readoutX + glyph x, then the glass.
-juce::Image expectedPanel (int readoutX, std::initializer_list<Glyph> glyphs)
+// The background, then glyphs at the read-out's x + glyph x, then the glass.
+juce::Image expectedPanel (Readout readout, std::initializer_list<Glyph> glyphs)
 {
     auto expected = panel::copyOf (panel::panelOn());
     juce::Graphics g (expected);
 
     for (const auto& glyph : glyphs)
-        panel::drawGlyphAt (g, glyph.c, readoutX + glyph.x, readoutY);
+        panel::drawGlyphAt (g, glyph.c, readoutXPx[readout] + glyph.x, readoutYPx);
 
-    g.drawImageAt (panel::glass(), glassArea.getX(), glassArea.getY());
+    g.drawImageAt (panel::glass(), glassArea().getX(), glassArea().getY());
     return expected;
 }
 
@@ -49,23 +55,22 @@ TEST_F (PanelRendering, ReadoutsLightTheirGlyphsAtTheirCells)
         const char* description;
         juce::AudioParameterFloat* PalveroAudioProcessor::*parameter;
         float value;
-        int readoutX;
-        int width;
+        Readout readout;
         std::initializer_list<Glyph> glyphs;
     };
 
     const Case cases[] = {
-        { "Amount 100", &PalveroAudioProcessor::amountParam, 1.0f, 134, 114, { { '1', 0 }, { '0', 34 }, { '0', 68 } } },
-        { "Amount 5", &PalveroAudioProcessor::amountParam, 0.05f, 134, 114, { { '5', 68 } } },
-        { "Wide 30", &PalveroAudioProcessor::wideParam, 0.3f, 252, 114, { { '3', 34 }, { '0', 68 } } },
-        { "Bass 0", &PalveroAudioProcessor::bassParam, 0.0f, 370, 114, { { '0', 68 } } },
-        { "Trim -6", &PalveroAudioProcessor::trimParam, 0.5f, 17, 114, { { '-', 3 }, { '6', 68 } } },
-        { "Trim -0.5", &PalveroAudioProcessor::trimParam, 0.958f, 17, 114, { { '-', 3 }, { '0', 68 } } },
-        { "Trim 0", &PalveroAudioProcessor::trimParam, 1.0f, 17, 114, { { '0', 68 } } },
-        { "Trim -12", &PalveroAudioProcessor::trimParam, 0.0f, 17, 114, { { '-', 3 }, { '1', 34 }, { '2', 68 } } },
-        { "Out 0.0", &PalveroAudioProcessor::outParam, 0.5f, 489, 118, { { '0', 34 }, { '.', 62 }, { '0', 72 } } },
-        { "Out -5.5", &PalveroAudioProcessor::outParam, 0.042f, 489, 118, { { '-', 3 }, { '5', 34 }, { '.', 62 }, { '5', 72 } } },
-        { "Out +6.0", &PalveroAudioProcessor::outParam, 1.0f, 489, 118, { { '6', 34 }, { '.', 62 }, { '0', 72 } } },
+        { "Amount 100", &PalveroAudioProcessor::amountParam, 1.0f, amount, { { '1', 0 }, { '0', 34 }, { '0', 68 } } },
+        { "Amount 5", &PalveroAudioProcessor::amountParam, 0.05f, amount, { { '5', 68 } } },
+        { "Wide 30", &PalveroAudioProcessor::wideParam, 0.3f, wide, { { '3', 34 }, { '0', 68 } } },
+        { "Bass 0", &PalveroAudioProcessor::bassParam, 0.0f, bass, { { '0', 68 } } },
+        { "Trim -6", &PalveroAudioProcessor::trimParam, 0.5f, trim, { { '-', 3 }, { '6', 68 } } },
+        { "Trim -0.5", &PalveroAudioProcessor::trimParam, 0.958f, trim, { { '-', 3 }, { '0', 68 } } },
+        { "Trim 0", &PalveroAudioProcessor::trimParam, 1.0f, trim, { { '0', 68 } } },
+        { "Trim -12", &PalveroAudioProcessor::trimParam, 0.0f, trim, { { '-', 3 }, { '1', 34 }, { '2', 68 } } },
+        { "Out 0.0", &PalveroAudioProcessor::outParam, 0.5f, out, { { '0', 34 }, { '.', 62 }, { '0', 72 } } },
+        { "Out -5.5", &PalveroAudioProcessor::outParam, 0.042f, out, { { '-', 3 }, { '5', 34 }, { '.', 62 }, { '5', 72 } } },
+        { "Out +6.0", &PalveroAudioProcessor::outParam, 1.0f, out, { { '6', 34 }, { '.', 62 }, { '0', 72 } } },
     };
 
     InspectableEditor editor (processor);
@@ -77,10 +82,9 @@ TEST_F (PanelRendering, ReadoutsLightTheirGlyphsAtTheirCells)
         editor.timerCallback();
 
         const auto shown = editor.snapshot();
-        const auto expected = expectedPanel (c.readoutX, c.glyphs);
-        const juce::Rectangle<int> readout { c.readoutX, readoutY, c.width, 71 };
+        const auto expected = expectedPanel (c.readout, c.glyphs);
 
-        EXPECT_LE (panel::largestDifference (shown, expected, readout), 3);
+        EXPECT_LE (panel::largestDifference (shown, expected, readoutArea (c.readout)), 3);
     }
 }
 
@@ -92,8 +96,8 @@ TEST_F (PanelRendering, ReadoutsShowTheProcessorsValuesFromTheFirstPaint)
     InspectableEditor editor (processor);   // no timer tick yet
     const auto shown = editor.snapshot();
 
-    EXPECT_LE (panel::largestDifference (shown, expectedPanel (134, { { '1', 0 }, { '0', 34 }, { '0', 68 } }), { 134, 75, 114, 71 }), 3);
-    EXPECT_LE (panel::largestDifference (shown, expectedPanel (489, { { '-', 3 }, { '5', 34 }, { '.', 62 }, { '5', 72 } }), { 489, 75, 118, 71 }), 3);
+    EXPECT_LE (panel::largestDifference (shown, expectedPanel (amount, { { '1', 0 }, { '0', 34 }, { '0', 68 } }), readoutArea (amount)), 3);
+    EXPECT_LE (panel::largestDifference (shown, expectedPanel (out, { { '-', 3 }, { '5', 34 }, { '.', 62 }, { '5', 72 } }), readoutArea (out)), 3);
 }
 
 TEST_F (PanelRendering, PowerOffShowsTheDarkPanelWithBlankReadoutsAndNoLamp)
@@ -107,19 +111,20 @@ TEST_F (PanelRendering, PowerOffShowsTheDarkPanelWithBlankReadoutsAndNoLamp)
 
     auto expected = panel::copyOf (panel::panelOff());
     juce::Graphics g (expected);
-    g.drawImageAt (panel::glass(), glassArea.getX(), glassArea.getY());
+    g.drawImageAt (panel::glass(), glassArea().getX(), glassArea().getY());
 
-    EXPECT_LE (panel::largestDifference (shown, expected, glassArea), 2);
-    EXPECT_LE (panel::largestDifference (shown, expected, lampArea), 2);
-    EXPECT_LE (panel::largestDifference (shown, expected, { 0, 0, 700, 74 }), 2);   // power key and grille dark
+    const juce::Rectangle<int> aboveTheReadouts { 0, 0, PanelLayout::widthPx, glassArea().getY() };
+    EXPECT_LE (panel::largestDifference (shown, expected, glassArea()), 2);
+    EXPECT_LE (panel::largestDifference (shown, expected, lampArea()), 2);
+    EXPECT_LE (panel::largestDifference (shown, expected, aboveTheReadouts), 2);   // power key and grille dark
 
     // Power back on: the lit panel and the read-outs return.
     processor.meterValue = 0.0;
     processor.enableParam->setValueNotifyingHost (1.0f);
     editor.timerCallback();
     const auto lit = editor.snapshot();
-    EXPECT_LE (panel::largestDifference (lit, panel::panelOn(), { 0, 0, 700, 74 }), 2);
-    EXPECT_GT (panel::largestDifference (lit, expected, glassArea), 100);
+    EXPECT_LE (panel::largestDifference (lit, panel::panelOn(), aboveTheReadouts), 2);
+    EXPECT_GT (panel::largestDifference (lit, expected, glassArea()), 100);
 }
 
 TEST_F (PanelRendering, LampGlowFollowsTheMeter)
@@ -132,7 +137,7 @@ TEST_F (PanelRendering, LampGlowFollowsTheMeter)
         auto expected = panel::copyOf (panel::panelOn());
         juce::Graphics g (expected);
         g.setOpacity (opacity);
-        g.drawImageAt (panel::lamp(), lampArea.getX(), lampArea.getY());
+        g.drawImageAt (panel::lamp(), lampArea().getX(), lampArea().getY());
         return expected;
     };
 
@@ -144,20 +149,20 @@ TEST_F (PanelRendering, LampGlowFollowsTheMeter)
         SCOPED_TRACE (c.meter);
         processor.meterValue = c.meter;
         const auto shown = editor.snapshot();
-        EXPECT_LE (panel::largestDifference (shown, withLamp (c.opacityShown), lampArea), 2);
+        EXPECT_LE (panel::largestDifference (shown, withLamp (c.opacityShown), lampArea()), 2);
     }
 
     // Half the meter is visibly dimmer than a full one, and brighter than none.
     processor.meterValue = 0.5;
     const auto half = editor.snapshot();
-    EXPECT_GT (panel::meanDifference (half, withLamp (1.0f), lampArea), 5.0);
-    EXPECT_GT (panel::meanDifference (half, withLamp (0.0f), lampArea), 5.0);
+    EXPECT_GT (panel::meanDifference (half, withLamp (1.0f), lampArea()), 5.0);
+    EXPECT_GT (panel::meanDifference (half, withLamp (0.0f), lampArea()), 5.0);
 }
 
 TEST_F (PanelRendering, KnobMarkerTurnsOnceOverTheRangeAndTheTopUsesTheSecondFrame)
 {
     InspectableEditor editor (processor);
-    const juce::Rectangle<int> trimKnob { 39, 154, 64, 64 };
+    const auto trimKnob = PanelLayout::knobBounds (0);
 
     auto darkAt = [&] (const juce::Image& shown, int x, int y)
     { return shown.getPixelAt (trimKnob.getX() + x, trimKnob.getY() + y).getBrightness() < 0.2f; };
@@ -224,25 +229,25 @@ TEST_F (PanelRendering, OnlyTheReadoutWhoseValueChangedIsRenderedAgain)
     editor.timerCallback();
     const auto shown = editor.snapshot();
 
-    auto marked = [&] (int readoutX)
+    auto marked = [&] (Readout readout)
     {
-        const auto c = shown.getPixelAt (readoutX, readoutY);   // under the glass's faint sheen
+        const auto c = shown.getPixelAt (readoutXPx[readout], readoutYPx);   // under the glass's faint sheen
         return c.getGreen() > 200 && c.getRed() < 60 && c.getBlue() < 60;
     };
-    EXPECT_TRUE (marked (17));
-    EXPECT_FALSE (marked (134));
-    EXPECT_TRUE (marked (252));
-    EXPECT_TRUE (marked (370));
-    EXPECT_TRUE (marked (489));
+    EXPECT_TRUE (marked (trim));
+    EXPECT_FALSE (marked (amount));
+    EXPECT_TRUE (marked (wide));
+    EXPECT_TRUE (marked (bass));
+    EXPECT_TRUE (marked (out));
     EXPECT_DOUBLE_EQ ((double) (processor.amountParam->get() * 100.0f), editor.readoutValues["134_75_3"]);
-    EXPECT_LE (panel::largestDifference (shown, expectedPanel (134, { { '7', 34 }, { '7', 68 } }), { 136, 75, 112, 71 }), 3);
+    EXPECT_LE (panel::largestDifference (shown, expectedPanel (amount, { { '7', 34 }, { '7', 68 } }), readoutArea (amount).withTrimmedLeft (2)), 3);
 }
 
 TEST_F (PanelRendering, ValuesThatCannotBeShownLeaveTheirReadoutDark)
 {
     InspectableEditor editor (processor);
-    const auto blank = expectedPanel (17, {});
-    const juce::Rectangle<int> trimReadout { 17, 75, 114, 71 };
+    const auto blank = expectedPanel (trim, {});
+    const auto trimReadout = readoutArea (trim);
 
     for (const double value : { -99.9, -150.0, std::nan (""), HUGE_VAL, -HUGE_VAL })
     {
@@ -251,13 +256,13 @@ TEST_F (PanelRendering, ValuesThatCannotBeShownLeaveTheirReadoutDark)
         const auto shown = editor.snapshot();
         EXPECT_LE (panel::largestDifference (shown, blank, trimReadout), 2);
         // The others still draw: Amount shows 50.
-        EXPECT_LE (panel::largestDifference (shown, expectedPanel (134, { { '5', 34 }, { '0', 68 } }), { 134, 75, 114, 71 }), 3);
+        EXPECT_LE (panel::largestDifference (shown, expectedPanel (amount, { { '5', 34 }, { '0', 68 } }), readoutArea (amount)), 3);
     }
 
     // Just above the threshold a value shows again (as whole digits, cut to three cells).
     editor.trimDisplay = -99.8;
-    EXPECT_LE (panel::largestDifference (editor.snapshot(), expectedPanel (17, { { '-', 3 }, { '9', 34 }, { '9', 68 } }), trimReadout), 3);
+    EXPECT_LE (panel::largestDifference (editor.snapshot(), expectedPanel (trim, { { '-', 3 }, { '9', 34 }, { '9', 68 } }), trimReadout), 3);
     editor.amountDisplay = 12345.0;
-    EXPECT_LE (panel::largestDifference (editor.snapshot(), expectedPanel (134, { { '1', 0 }, { '2', 34 }, { '3', 68 } }),
-                                         { 134, 75, 114, 71 }), 3);
+    EXPECT_LE (panel::largestDifference (editor.snapshot(), expectedPanel (amount, { { '1', 0 }, { '2', 34 }, { '3', 68 } }),
+                                         readoutArea (amount)), 3);
 }

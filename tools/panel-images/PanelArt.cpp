@@ -1,5 +1,6 @@
 #include "PanelArt.h"
 
+#include "editor/PanelLayout.h"
 #include "tools/common/DejaVuTypefaces.h"
 
 #include <algorithm>
@@ -7,43 +8,20 @@
 #include <cmath>
 #include <cstdint>
 
+using namespace PanelLayout;
+
 namespace
 {
 //==============================================================================
-// Panel geometry the editor relies on (panel pixels).
-constexpr int panelWidth = 700;
-constexpr int panelHeight = 240;
-
-const juce::Rectangle<int> poweredArea { 21, 8, 443, 60 };   // the only place the two backgrounds differ
-const juce::Rectangle<int> powerKeyArea { 23, 18, 34, 34 };
-const juce::Rectangle<int> grilleArea { 73, 8, 391, 60 };
-const juce::Rectangle<int> readoutFrame { 11, 74, 603, 73 };  // covered by the glass
-const juce::Rectangle<int> readoutWindow { 12, 75, 600, 71 };
-
-constexpr int readoutY = 75;
-constexpr std::array<int, 5> readoutX { 17, 134, 252, 370, 489 };
-constexpr int cellPitch = 34;
-constexpr int outPointX = 62;          // where the Out read-out draws its decimal point
-constexpr int outLastDigitX = 72;      // and the digit after it
-
-constexpr std::array<int, 5> knobX { 39, 156, 274, 392, 509 };
-constexpr int knobY = 154;
-constexpr int knobSize = 64;
-
-// Centre of the GR lamp; the glow image drawn at (632, 68) centres here.
-constexpr float lampCentreX = 656.0f;
-constexpr float lampCentreY = 92.0f;
-
-constexpr float rightColumnX = 656.0f;
-constexpr float connectorCentreY = 146.0f;
-constexpr float jackCentreY = 192.0f;
+// Where the connector and headphone jack sit below the lamp; nothing in the editor lines up
+// with them.
+constexpr float rightColumnXPx = lampCentreXPx;
+constexpr float connectorCentreYPx = 146.0f;
+constexpr float jackCentreYPx = 192.0f;
 
 //==============================================================================
 // Seven-segment digit in the coordinates of one 46 x 71 glyph frame: an upright digit
 // sheared to lean right, segments inside x 6..40 and y 13..57.
-constexpr int glyphWidth = 46;
-constexpr int glyphHeight = 71;
-
 namespace Digit
 {
 constexpr float top = 13.0f;
@@ -352,11 +330,11 @@ void PanelArt::drawLabel (juce::Graphics& g, const juce::Font& font, const juce:
 void PanelArt::drawFaceplate (juce::Image& image) const
 {
     // Brushed graphite aluminium: long horizontal grain, lit from the top left.
-    Plane grain (panelWidth, panelHeight);
+    Plane grain (widthPx, heightPx);
 
-    for (int y = 0; y < panelHeight; ++y)
+    for (int y = 0; y < heightPx; ++y)
     {
-        std::vector<float> row ((size_t) panelWidth + 64);
+        std::vector<float> row ((size_t) widthPx + 64);
         for (size_t i = 0; i < row.size(); ++i)
             row[i] = noise ((int) i, y, 11);
 
@@ -376,16 +354,16 @@ void PanelArt::drawFaceplate (juce::Image& image) const
         }
 
         const float rowShade = noise (y, 0, 12) * 0.35f;
-        for (int x = 0; x < panelWidth; ++x)
+        for (int x = 0; x < widthPx; ++x)
             grain.at (x, y) = row[(size_t) x + 32] * 2.6f + rowShade + noise (x, y, 13) * 0.22f;
     }
 
     juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
 
-    for (int y = 0; y < panelHeight; ++y)
-        for (int x = 0; x < panelWidth; ++x)
+    for (int y = 0; y < heightPx; ++y)
+        for (int x = 0; x < widthPx; ++x)
         {
-            const float fx = (float) x / panelWidth, fy = (float) y / panelHeight;
+            const float fx = (float) x / widthPx, fy = (float) y / heightPx;
             const float light = 1.0f + 0.07f * (1.0f - fy) - 0.05f * fy * fy + 0.03f * (0.5f - fx)
                                 - 0.05f * std::pow (std::abs (fx - 0.45f) * 2.0f, 4.0f);
             const float level = (51.0f + 2.8f * grain.at (x, y)) * light;
@@ -394,18 +372,18 @@ void PanelArt::drawFaceplate (juce::Image& image) const
         }
 
     // Machined edges of the faceplate.
-    for (int x = 0; x < panelWidth; ++x)
+    for (int x = 0; x < widthPx; ++x)
     {
         data.setPixelColour (x, 0, data.getPixelColour (x, 0).brighter (0.55f));
         data.setPixelColour (x, 1, data.getPixelColour (x, 1).brighter (0.18f));
-        data.setPixelColour (x, panelHeight - 1, data.getPixelColour (x, panelHeight - 1).darker (0.9f));
-        data.setPixelColour (x, panelHeight - 2, data.getPixelColour (x, panelHeight - 2).darker (0.3f));
+        data.setPixelColour (x, heightPx - 1, data.getPixelColour (x, heightPx - 1).darker (0.9f));
+        data.setPixelColour (x, heightPx - 2, data.getPixelColour (x, heightPx - 2).darker (0.3f));
     }
 
-    for (int y = 1; y < panelHeight - 1; ++y)
+    for (int y = 1; y < heightPx - 1; ++y)
     {
         data.setPixelColour (0, y, data.getPixelColour (0, y).brighter (0.3f));
-        data.setPixelColour (panelWidth - 1, y, data.getPixelColour (panelWidth - 1, y).darker (0.6f));
+        data.setPixelColour (widthPx - 1, y, data.getPixelColour (widthPx - 1, y).darker (0.6f));
     }
 }
 
@@ -438,35 +416,35 @@ void PanelArt::drawReadoutWindow (juce::Image& image) const
 
     juce::Graphics g (image);
     g.setColour (juce::Colour (28, 28, 30));
-    g.fillRect (readoutFrame);
+    g.fillRect (glassArea());
     g.setColour (juce::Colour (5, 4, 4));
-    g.fillRect (readoutWindow);
+    g.fillRect (readoutWindow());
 
     // Unlit segments, exactly where the lit glyphs fall.
     g.setColour (juce::Colour (51, 30, 25));
     const auto eight = digitPath (digitSegments[8]);
 
-    for (size_t i = 0; i < readoutX.size(); ++i)
+    for (size_t i = 0; i < readoutXPx.size(); ++i)
     {
-        const bool isOut = (i == readoutX.size() - 1);
-        const std::array<int, 3> cells { 0, cellPitch, isOut ? outLastDigitX : 2 * cellPitch };
+        const bool isOut = (i == readoutXPx.size() - 1);
+        const std::array<int, 3> cells { 0, cellPitchPx, isOut ? outLastDigitXPx : 2 * cellPitchPx };
 
         for (const int cellX : cells)
-            g.fillPath (eight, juce::AffineTransform::translation ((float) (readoutX[i] + cellX), (float) readoutY));
+            g.fillPath (eight, juce::AffineTransform::translation ((float) (readoutXPx[i] + cellX), (float) readoutYPx));
 
         if (isOut)
-            g.fillPath (pointPath(), juce::AffineTransform::translation ((float) (readoutX[i] + outPointX), (float) readoutY));
+            g.fillPath (pointPath(), juce::AffineTransform::translation ((float) (readoutXPx[i] + outPointXPx), (float) readoutYPx));
     }
 }
 
 void PanelArt::drawKnobWells (juce::Image& image) const
 {
-    for (const int x : knobX)
+    for (const int x : knobXPx)
     {
-        const float cx = (float) x + knobSize * 0.5f, cy = (float) knobY + knobSize * 0.5f;
+        const float cx = (float) x + knobSizePx * 0.5f, cy = (float) knobYPx + knobSizePx * 0.5f;
         constexpr float wellRadius = 33.0f;
 
-        shade (image, { x - 6, knobY - 6, knobSize + 12, knobSize + 12 }, 4, [=] (float px, float py) -> Rgba
+        shade (image, { x - 6, knobYPx - 6, knobSizePx + 12, knobSizePx + 12 }, 4, [=] (float px, float py) -> Rgba
         {
             const float dx = px - cx, dy = py - cy;
             const float r = std::sqrt (dx * dx + dy * dy);
@@ -496,7 +474,7 @@ void PanelArt::drawRightColumn (juce::Image& image) const
     // GR lamp: a dark red lens in a chrome bezel.
     shade (image, juce::Rectangle<int> (630, 66, 52, 52), 4, [] (float x, float y) -> Rgba
     {
-        const float dx = x - lampCentreX, dy = y - lampCentreY;
+        const float dx = x - lampCentreXPx, dy = y - lampCentreYPx;
         const float r = std::sqrt (dx * dx + dy * dy);
 
         if (r > 14.6f)
@@ -521,7 +499,7 @@ void PanelArt::drawRightColumn (juce::Image& image) const
     // Nine-pin connector: a steel flange with two hex standoffs around a chrome D shell.
     {
         juce::Graphics g (image);
-        const float cx = rightColumnX, cy = connectorCentreY;
+        const float cx = rightColumnXPx, cy = connectorCentreYPx;
         const juce::Rectangle<float> flange (cx - 29.0f, cy - 10.0f, 58.0f, 20.0f);
 
         g.setColour (juce::Colours::black.withAlpha (0.45f));
@@ -579,7 +557,7 @@ void PanelArt::drawRightColumn (juce::Image& image) const
     // Headphone socket: chrome nut and threaded barrel around a black hole.
     shade (image, juce::Rectangle<int> (640, 176, 32, 32), 4, [] (float x, float y) -> Rgba
     {
-        const float dx = x - rightColumnX, dy = y - jackCentreY;
+        const float dx = x - rightColumnXPx, dy = y - jackCentreYPx;
         const float r = std::sqrt (dx * dx + dy * dy);
         const float angle = std::atan2 (dy, dx);
 
@@ -649,12 +627,12 @@ void PanelArt::drawLabels (juce::Image& image) const
     const std::array<const char*, 5> names { "TRIM (dB)", "AMOUNT (%)", "WIDE (%)", "BASS (%)", "OUT (dB)" };
 
     for (size_t i = 0; i < names.size(); ++i)
-        drawLabel (g, labelFont, names[i], (float) knobX[i] + knobSize * 0.5f, 233.0f, ink);
+        drawLabel (g, labelFont, names[i], (float) knobXPx[i] + knobSizePx * 0.5f, 233.0f, ink);
 
     const auto smallFont = fontWithCapHeight (sansCondensedBold, 8.0f).withExtraKerningFactor (0.08f);
-    drawLabel (g, smallFont, "PHONES", rightColumnX, 219.0f, ink);
-    drawLabel (g, smallFont, "GR", lampCentreX, 120.0f, ink);
-    drawLabel (g, smallFont, "EXT", rightColumnX, 170.0f, ink);
+    drawLabel (g, smallFont, "PHONES", rightColumnXPx, 219.0f, ink);
+    drawLabel (g, smallFont, "GR", lampCentreXPx, 120.0f, ink);
+    drawLabel (g, smallFont, "EXT", rightColumnXPx, 170.0f, ink);
 
     // A printed rule setting the connector column apart.
     g.setColour (juce::Colour (96, 97, 101));
@@ -679,15 +657,15 @@ void PanelArt::drawProductLogo (juce::Image& image) const
 void PanelArt::drawPowerKey (juce::Image& image, bool powered) const
 {
     juce::Graphics g (image);
-    const auto key = powerKeyArea.toFloat();
+    const auto key = powerKeyBounds().toFloat();
 
     // The key sits in a dark square opening; the same in both power states.
     g.setColour (juce::Colours::black.withAlpha (0.8f));
     g.fillRoundedRectangle (key.expanded (2.0f), 5.0f);
     g.setColour (juce::Colours::white.withAlpha (0.16f));
-    g.drawHorizontalLine (powerKeyArea.getBottom() + 2, key.getX() - 1.0f, key.getRight() + 1.0f);
+    g.drawHorizontalLine (powerKeyBounds().getBottom() + 2, key.getX() - 1.0f, key.getRight() + 1.0f);
 
-    g.reduceClipRegion (poweredArea);
+    g.reduceClipRegion (poweredArea());
 
     const juce::Colour topColour = powered ? juce::Colour (255, 168, 64) : juce::Colour (122, 58, 20);
     const juce::Colour bottomColour = powered ? juce::Colour (242, 112, 18) : juce::Colour (86, 38, 12);
@@ -705,7 +683,7 @@ void PanelArt::drawPowerKey (juce::Image& image, bool powered) const
     }
 
     g.setColour (juce::Colours::white.withAlpha (powered ? 0.5f : 0.18f));
-    g.drawHorizontalLine (powerKeyArea.getY(), key.getX() + 3.0f, key.getRight() - 3.0f);
+    g.drawHorizontalLine (powerKeyBounds().getY(), key.getX() + 3.0f, key.getRight() - 3.0f);
     g.setColour (juce::Colours::black.withAlpha (powered ? 0.25f : 0.45f));
     g.drawRoundedRectangle (key.reduced (0.5f), 3.5f, 1.0f);
 
@@ -736,7 +714,7 @@ void PanelArt::drawPowerKey (juce::Image& image, bool powered) const
 
 void PanelArt::drawGrille (juce::Image& image, bool powered) const
 {
-    const int w = grilleArea.getWidth(), h = grilleArea.getHeight();
+    const int w = grilleArea().getWidth(), h = grilleArea().getHeight();
 
     // The maker's logo on a diffuser behind the grille.
     juce::GlyphArrangement glyphs;
@@ -786,9 +764,9 @@ void PanelArt::drawGrille (juce::Image& image, bool powered) const
         return std::sqrt (hx * hx + hy * hy);
     };
 
-    shade (image, grilleArea, 4, [&] (float px, float py) -> Rgba
+    shade (image, grilleArea(), 4, [&] (float px, float py) -> Rgba
     {
-        const float x = px - (float) grilleArea.getX(), y = py - (float) grilleArea.getY();
+        const float x = px - (float) grilleArea().getX(), y = py - (float) grilleArea().getY();
         const int gx = juce::jlimit (0, w - 1, (int) x), gy = juce::jlimit (0, h - 1, (int) y);
         const float d = holeAt (x, y);
 
@@ -811,14 +789,14 @@ void PanelArt::drawGrille (juce::Image& image, bool powered) const
 //==============================================================================
 juce::Image PanelArt::panel (bool powered) const
 {
-    auto image = newImage (panelWidth, panelHeight);
+    auto image = newImage (widthPx, heightPx);
 
     drawFaceplate (image);
 
     {
         // The grille sits in a milled opening whose edges are the same in both power states.
         juce::Graphics g (image);
-        const auto opening = grilleArea.expanded (2);
+        const auto opening = grilleArea().expanded (2);
         g.setColour (juce::Colours::black.withAlpha (0.75f));
         g.fillRect (opening);
         g.setColour (juce::Colours::white.withAlpha (0.22f));
@@ -901,11 +879,11 @@ juce::Image litGlyph (const juce::Path& shape, int width, int height)
 
 juce::Image PanelArt::digits() const
 {
-    auto image = newImage (glyphWidth, glyphHeight * 10);
+    auto image = newImage (glyphWidthPx, glyphHeightPx * digitFrames);
     juce::Graphics g (image);
 
-    for (int d = 0; d < 10; ++d)
-        g.drawImageAt (litGlyph (digitPath (digitSegments[(size_t) d]), glyphWidth, glyphHeight), 0, d * glyphHeight);
+    for (int d = 0; d < digitFrames; ++d)
+        g.drawImageAt (litGlyph (digitPath (digitSegments[(size_t) d]), glyphWidthPx, glyphHeightPx), 0, d * glyphHeightPx);
 
     return image;
 }
@@ -915,12 +893,12 @@ juce::Image PanelArt::minus() const
     // Drawn three pixels into a read-out, it lights the middle segment of the first digit.
     auto middle = digitPath (segG);
     middle.applyTransform (juce::AffineTransform::translation (-3.0f, 0.0f));
-    return litGlyph (middle, 33, glyphHeight);
+    return litGlyph (middle, 33, glyphHeightPx);
 }
 
 juce::Image PanelArt::point() const
 {
-    return litGlyph (pointPath(), 21, glyphHeight);
+    return litGlyph (pointPath(), 21, glyphHeightPx);
 }
 
 juce::Image PanelArt::grLamp() const
@@ -951,14 +929,14 @@ juce::Image PanelArt::grLamp() const
 juce::Image PanelArt::knob() const
 {
     constexpr int frames = 3;
-    auto image = newImage (knobSize, knobSize * frames);
+    auto image = newImage (knobSizePx, knobSizePx * frames);
 
     for (int frame = 0; frame < frames; ++frame)
     {
         const auto seed = (uint32_t) (41 + frame);
-        const float top = (float) (frame * knobSize);
+        const float top = (float) (frame * knobSizePx);
 
-        shade (image, { 0, frame * knobSize, knobSize, knobSize }, 4, [=] (float x, float y) -> Rgba
+        shade (image, { 0, frame * knobSizePx, knobSizePx, knobSizePx }, 4, [=] (float x, float y) -> Rgba
         {
             const float dx = x - 32.0f, dy = y - (top + 32.0f);
             const float r = std::sqrt (dx * dx + dy * dy);

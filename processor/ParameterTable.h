@@ -49,6 +49,18 @@ inline constexpr std::array<Parameter, 6> all { enable, trim, amount, wide, bass
 // The knobs, left to right on the panel.
 inline constexpr std::array<Parameter, 5> knobs { trim, amount, wide, bass, out };
 
+// One setting of all six parameters as plain values, the plug-in's defaults unless changed: what
+// the offline tools render with.
+struct PlainValues
+{
+    bool enable = ParameterTable::enable.defaultValue != 0.0;
+    float trim = (float) ParameterTable::trim.defaultValue;
+    float amount = (float) ParameterTable::amount.defaultValue;
+    float wide = (float) ParameterTable::wide.defaultValue;
+    float bass = (float) ParameterTable::bass.defaultValue;
+    float out = (float) ParameterTable::out.defaultValue;
+};
+
 // Internal linkage: the kernel is compiled once per instruction set, and an out-of-line copy
 // shared by the whole program (an unoptimised build keeps one) could be the AVX2 one.
 namespace

@@ -21,17 +21,32 @@ std::string readWholeFile (const fs::path& path)
     return contents.str();
 }
 
+namespace
+{
+// The tool's command line as execv takes it. Everything the child needs is made before fork:
+// after it only system calls are safe.
+struct ToolCommandLine
+{
+    explicit ToolCommandLine (const std::vector<std::string>& arguments)
+    {
+        words.push_back (PALVERO_RENDER_TOOL);
+        words.insert (words.end(), arguments.begin(), arguments.end());
+
+        for (auto& word : words)
+            pointers.push_back (word.data());
+        pointers.push_back (nullptr);
+    }
+
+    std::vector<std::string> words;
+    std::vector<char*> pointers;
+};
+} // namespace
+
 ToolProcess::ToolProcess (const std::vector<std::string>& arguments, const fs::path& captureFolder)
     : outPath (captureFolder / "stdout.txt"), errPath (captureFolder / "stderr.txt")
 {
-    std::vector<std::string> argv { PALVERO_RENDER_TOOL };
-    argv.insert (argv.end(), arguments.begin(), arguments.end());
-
-    // Everything the child needs is made before fork: after it only system calls are safe.
-    std::vector<char*> raw;
-    for (auto& argument : argv)
-        raw.push_back (argument.data());
-    raw.push_back (nullptr);
+    ToolCommandLine commandLine (arguments);
+    auto& raw = commandLine.pointers;
 
     pid = fork();
 
@@ -66,13 +81,8 @@ ToolRun ToolProcess::wait() const
 ToolRun runWithTerminal (const std::vector<std::string>& arguments, const fs::path& captureFolder)
 {
     const auto outPath = captureFolder / "stdout.txt";
-    std::vector<std::string> argv { PALVERO_RENDER_TOOL };
-    argv.insert (argv.end(), arguments.begin(), arguments.end());
-
-    std::vector<char*> raw;
-    for (auto& argument : argv)
-        raw.push_back (argument.data());
-    raw.push_back (nullptr);
+    ToolCommandLine commandLine (arguments);
+    auto& raw = commandLine.pointers;
 
     int terminal = -1;
     const pid_t pid = forkpty (&terminal, nullptr, nullptr, nullptr);

@@ -17,7 +17,7 @@ ProcessorHarness::ProcessorHarness (const Knobs& knobs, int blockSize)
     processor.setBusesLayout (layout);
     processor.setProcessingPrecision (juce::AudioProcessor::singlePrecision);
 
-    static_cast<juce::AudioProcessorParameter*> (processor.enableParam)->setValueNotifyingHost (knobs.enabled ? 1.0f : 0.0f);
+    static_cast<juce::AudioProcessorParameter*> (processor.enableParam)->setValueNotifyingHost (knobs.enable ? 1.0f : 0.0f);
     setFromHost (*processor.trimParam, knobs.trim);
     setFromHost (*processor.amountParam, knobs.amount);
     setFromHost (*processor.wideParam, knobs.wide);

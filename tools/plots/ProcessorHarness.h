@@ -17,15 +17,7 @@ public:
     static constexpr int defaultBlockSizeFrames = 512;
 
     // The plain 0..1 knob values; the defaults are the plug-in's own.
-    struct Knobs
-    {
-        bool enabled = ParameterTable::enable.defaultValue != 0.0;
-        float trim = (float) ParameterTable::trim.defaultValue;
-        float amount = (float) ParameterTable::amount.defaultValue;
-        float wide = (float) ParameterTable::wide.defaultValue;
-        float bass = (float) ParameterTable::bass.defaultValue;
-        float out = (float) ParameterTable::out.defaultValue;
-    };
+    using Knobs = ParameterTable::PlainValues;
 
     explicit ProcessorHarness (const Knobs& knobs, int blockSizeFrames = defaultBlockSizeFrames);
 

@@ -6,8 +6,9 @@
 
 // What one run of palvero-render was asked to do, read from its command line.
 //
-// Parameter values are the plain 0..1 values a host sees; defaults are the parameters' own.
-class RenderOptions
+// Parameter values (enable, trim, amount, wide, bass, out) are the plain 0..1 values a host sees;
+// defaults are the parameters' own.
+class RenderOptions : public ParameterTable::PlainValues
 {
 public:
     enum class Mode
@@ -23,13 +24,6 @@ public:
     // render go.
     juce::File input;
     juce::File output;
-
-    bool enable = ParameterTable::enable.defaultValue != 0.0;
-    float trim = (float) ParameterTable::trim.defaultValue;
-    float amount = (float) ParameterTable::amount.defaultValue;
-    float wide = (float) ParameterTable::wide.defaultValue;
-    float bass = (float) ParameterTable::bass.defaultValue;
-    float out = (float) ParameterTable::out.defaultValue;
 
     int blockSize = 512;
     bool doublePrecision = false;

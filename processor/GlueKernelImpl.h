@@ -196,8 +196,12 @@ struct FastMath
     static V decibels (V magnitude) noexcept { return fastLog (magnitude) * decibelsPerNeper; }
     static V squareRoot (V x) noexcept { return sqrtOf (x); }
 
-    template <typename Mask>
-    static void flagOutOfRange (std::int64_t* frames, Mask inRange) noexcept { markOutOfRange (frames, inRange); }
+    // A frame is flagged unless every test holds for it.
+    template <typename Mask, typename... Masks>
+    static void flagOutOfRange (std::int64_t* frames, Mask inRange, Masks... alsoInRange) noexcept
+    {
+        markOutOfRange (frames, (inRange & ... & alsoInRange));
+    }
 };
 
 // The C library, one frame at a time: takes any argument.
@@ -207,8 +211,8 @@ struct LibraryMath
     static double decibels (double magnitude) noexcept { return 20.0 * std::log10 (magnitude); }
     static double squareRoot (double x) noexcept { return std::sqrt (x); }
 
-    template <typename Mask>
-    static void flagOutOfRange (std::int64_t*, Mask) noexcept {}
+    template <typename... Masks>
+    static void flagOutOfRange (std::int64_t*, Masks...) noexcept {}
 };
 
 // Level in dB of a magnitude; anything below the flush threshold is silence.
@@ -270,8 +274,8 @@ inline T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcep
     store (s.bandDb[1] + i, midReduction);
     store (s.bandDb[2] + i, sideReduction);
 
-    Math::flagOutOfRange (s.needsLibm + i, (absOf (midReleaseExponent) <= fastExpLimit) & (absOf (sideReleaseExponent) <= fastExpLimit)
-                                         & (peak <= largestFinite) & (midMagnitude <= largestFinite) & (sideMagnitude <= largestFinite));
+    Math::flagOutOfRange (s.needsLibm + i, absOf (midReleaseExponent) <= fastExpLimit, absOf (sideReleaseExponent) <= fastExpLimit,
+                          peak <= largestFinite, midMagnitude <= largestFinite, sideMagnitude <= largestFinite);
 
     return larger (absOf (lowReduction), larger (absOf (midReduction), absOf (sideReduction)));
 }
@@ -298,8 +302,8 @@ inline void mixFrames (GlueKernelState& s, int i, double* leftOut, double* right
     store (leftOut + i, absOf (left) < flushThreshold ? splat<T> (0.0) : left);
     store (rightOut + i, absOf (right) < flushThreshold ? splat<T> (0.0) : right);
 
-    Math::flagOutOfRange (s.needsLibm + i, (absOf (lowExponent) <= fastExpLimit) & (absOf (midExponent) <= fastExpLimit)
-                                         & (absOf (sideExponent) <= fastExpLimit));
+    Math::flagOutOfRange (s.needsLibm + i, absOf (lowExponent) <= fastExpLimit, absOf (midExponent) <= fastExpLimit,
+                          absOf (sideExponent) <= fastExpLimit);
 }
 
 // Envelope coefficients that depend on the sample rate alone.

@@ -437,3 +437,74 @@ TEST (GlueEngineLifecycle, ResetReturnsTheEngineToItsFirstBlockBehaviour)
         ASSERT_EQ (a.right, b.right) << "sample " << n;
     }
 }
+
+TEST (GlueEngineBlocks, LongBlocksGiveTheFrameByFrameOutputInPlaceOrNotAndWithoutALoudnessWindow)
+{
+    // Blocks of several of the engine's internal chunks against the same frames one at a time:
+    // written to other buffers (the inputs must stay as they were) or over the inputs, with the
+    // knobs moving at frames that fall on and beside chunk edges, and at a rate too low for a
+    // loudness window, where the engine takes a block a chunk at a time.
+    for (const double rate : { sampleRate48k, 2.0 })
+    {
+        for (const bool inPlace : { false, true })
+        {
+            GlueEngine inBlocks, frameByFrame;
+            for (auto* engine : { &inBlocks, &frameByFrame })
+            {
+                engine->reset();
+                engine->prepare (sampleRate48k, 90.0, 0.8); // the 48 kHz band split at both rates
+            }
+
+            int done = 0;
+
+            for (const int size : { 1000, 64, 65, 127, 3, 512, 129 })
+            {
+                std::vector<double> inL ((size_t) size), inR ((size_t) size), knobs[5];
+                for (int n = 0; n < size; ++n)
+                {
+                    const int frame = done + n;
+                    inL[(size_t) n] = sine (1.2, 55.0, frame) + sine (0.5, 2500.0, frame);
+                    inR[(size_t) n] = sine (0.9, 70.0, frame) - sine (0.6, 4100.0, frame);
+
+                    for (int k = 0; k < 5; ++k)
+                        knobs[k].push_back (0.1 + 0.2 * k + 0.5 * ((frame / (61 + 2 * k)) % 2));
+                }
+
+                const std::vector<double> originalL = inL, originalR = inR;
+                std::vector<double> outL = inPlace ? inL : std::vector<double> ((size_t) size, 0.0);
+                std::vector<double> outR = inPlace ? inR : std::vector<double> ((size_t) size, 0.0);
+                const double* readL = inPlace ? outL.data() : inL.data();
+                const double* readR = inPlace ? outR.data() : inR.data();
+
+                inBlocks.processBlock (readL, readR, outL.data(), outR.data(), size, rate,
+                                       { knobs[0].data(), knobs[1].data(), knobs[2].data(), knobs[3].data(), knobs[4].data() },
+                                       false);
+
+                for (int n = 0; n < size; ++n)
+                {
+                    double l = 0.0, r = 0.0;
+                    frameByFrame.processSample (originalL[(size_t) n], originalR[(size_t) n], &l, &r, rate, knobs[0][(size_t) n],
+                                                knobs[1][(size_t) n], knobs[2][(size_t) n], knobs[3][(size_t) n],
+                                                knobs[4][(size_t) n], false);
+                    ASSERT_EQ (outL[(size_t) n], l) << "frame " << done + n << " at " << rate << " Hz";
+                    ASSERT_EQ (outR[(size_t) n], r) << "frame " << done + n << " at " << rate << " Hz";
+                }
+
+                if (! inPlace)
+                {
+                    ASSERT_EQ (inL, originalL);
+                    ASSERT_EQ (inR, originalR);
+                }
+
+                ASSERT_EQ (inBlocks.grPeak, frameByFrame.grPeak);
+                ASSERT_EQ (inBlocks.lastGainReductionFactor, frameByFrame.lastGainReductionFactor);
+                for (auto band : { GlueEngine::Band::low, GlueEngine::Band::mid, GlueEngine::Band::side })
+                    ASSERT_EQ (inBlocks.bandEnvelopeDb (band), frameByFrame.bandEnvelopeDb (band));
+                done += size;
+            }
+
+            EXPECT_EQ (inBlocks.currentWindowLength(), rate == sampleRate48k ? 19200 : 0);
+            EXPECT_GT (inBlocks.grPeak, 1.05) << "the material should make the bands compress";
+        }
+    }
+}

@@ -263,9 +263,7 @@ void PalveroAudioProcessorEditor::buttonClicked (juce::Button* button)
 //==============================================================================
 void PalveroAudioProcessorEditor::readDisplayValues()
 {
-    const std::array<juce::AudioParameterFloat*, 5> parameters { audioProcessor.trimParam, audioProcessor.amountParam,
-                                                                 audioProcessor.wideParam, audioProcessor.bassParam,
-                                                                 audioProcessor.outParam };
+    const auto parameters = audioProcessor.knobParameters();
     const std::array<double*, 5> displays { &trimDisplay, &amountDisplay, &wideDisplay, &bassDisplay, &outDisplay };
 
     for (size_t i = 0; i < parameters.size(); ++i)
@@ -277,9 +275,7 @@ void PalveroAudioProcessorEditor::timerCallback()
     if (juce::AudioProcessorParameter* enable = audioProcessor.enableParam)
         enableButton.setToggleState (enable->getValue() >= 0.5f, juce::dontSendNotification);
 
-    const std::array<juce::AudioParameterFloat*, 5> parameters { audioProcessor.trimParam, audioProcessor.amountParam,
-                                                                 audioProcessor.wideParam, audioProcessor.bassParam,
-                                                                 audioProcessor.outParam };
+    const auto parameters = audioProcessor.knobParameters();
     const std::array<double*, 5> displays { &trimDisplay, &amountDisplay, &wideDisplay, &bassDisplay, &outDisplay };
     const auto knobTable = knobs();
 

@@ -368,8 +368,8 @@ void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedF
 
     for (int i = 0; i < paddedFrames; i += lanes)
     {
-        const V compensationArg = ParameterTable::makeUpCompensationDb (load (s.knobScratch + i)) / 20.0 * ln10;
-        const V outArg = ParameterTable::outputDb (load (s.outputGain + i)) / 20.0 * ln10;
+        const V compensationArg = nepersFromDb (ParameterTable::makeUpCompensationDb (load (s.knobScratch + i)));
+        const V outArg = nepersFromDb (ParameterTable::outputDb (load (s.outputGain + i)));
         markOutOfRange (s.needsLibm + i, (absOf (compensationArg) <= fastExpLimit) & (absOf (outArg) <= fastExpLimit));
         store (s.outputGain + i, fastExp (outArg) / fastExp (compensationArg));
     }

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "processor/GlueEngine.h"
-#include "processor/UpdateQuery.h"
 
 // One Palvero instance as hosts see it: two buses, six automatable parameters and the glue
 // engine run sample by sample on the host's audio thread.
@@ -67,8 +66,8 @@ public:
     std::thread updateThread;
     std::atomic<bool> updateAvailable { false };
 
-    // How long the update query waits for the maker's server to accept the connection.
-    static constexpr int updateConnectionTimeoutMs = UpdateQuery::connectionTimeoutMs;
+    // The five knobs' parameters, in the panel's and the saved state's order.
+    std::array<juce::AudioParameterFloat*, 5> knobParameters() const;
 
     static constexpr double bandSplitHz = 90.0;
     static constexpr double bandSplitQ = 0.8;
@@ -79,9 +78,6 @@ private:
     void checkForUpdate();
     static juce::String chooseUpdateServer();
     void updateMeter();
-
-    // The five knobs' parameters, in the panel's and the saved state's order.
-    std::array<juce::AudioParameterFloat*, 5> knobParameters() const;
 
     // Double-precision copy of single-precision blocks, sized in prepareToPlay so the audio
     // thread does not allocate for blocks up to the prepared size.

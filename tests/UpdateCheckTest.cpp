@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/PalveroAudioProcessor.h"
+#include "processor/UpdateQuery.h"
 #include "tests/LoopbackHttpServer.h"
 #include "tests/ScopedUpdateServer.h"
 
@@ -301,7 +302,7 @@ TEST (UpdateCheck, AServerThatNeverAnswersIsGivenUpAndDestructionWaitsForIt)
 
     // The framework gives up once the server has sent nothing for the 3 s timeout (measured here
     // at 3.0 to 3.1 s); the upper bound leaves room for a slow, shared machine.
-    const double timeoutMs = PalveroAudioProcessor::updateConnectionTimeoutMs;
+    const double timeoutMs = UpdateQuery::connectionTimeoutMs;
     EXPECT_LT (constructionMs, 400.0);
     EXPECT_GE (destructionMs, timeoutMs - 500.0);
     EXPECT_LT (destructionMs, timeoutMs + 3000.0);

@@ -37,11 +37,14 @@ struct GlueKernelState
     double attackCoef = 0.0;
     double denseLowReleaseCoef = 0.0;
 
-    // Input and output gains for the most recent knob values (NaN: none yet).
+    // Input and output gains and the low band's knee for the most recent knob values (NaN: none
+    // yet).
     double cachedTrim = std::numeric_limits<double>::quiet_NaN();
     double cachedAmount = std::numeric_limits<double>::quiet_NaN();
     double cachedOut = std::numeric_limits<double>::quiet_NaN();
     double cachedTrimGain = 0.0, cachedDriveGain = 0.0, cachedOutputGain = 0.0;
+    double cachedBass = std::numeric_limits<double>::quiet_NaN();
+    double cachedLowKneeDb = 0.0, cachedOneOverFourLowKnees = 0.0;
 
     // Results of the latest chunk, as linear gain-reduction factors (1.0 = none): the largest
     // static-curve reduction of any band in it, and the side band's at its last frame.
@@ -56,7 +59,8 @@ struct GlueKernelState
     alignas (64) double outputGain[maxChunkFrames] = {};
     alignas (64) double knobScratch[maxChunkFrames] = {};
     alignas (64) double wide[maxChunkFrames] = {};
-    alignas (64) double bass[maxChunkFrames] = {};
+    alignas (64) double lowKneeDb[maxChunkFrames] = {};           // from the Bass knob
+    alignas (64) double oneOverFourLowKnees[maxChunkFrames] = {};
     alignas (64) double lowLeft[maxChunkFrames] = {};
     alignas (64) double lowRight[maxChunkFrames] = {};
     alignas (64) double lowPeak[maxChunkFrames] = {};

@@ -100,64 +100,52 @@ inline void markOutOfRange (std::int64_t* p, Mask inRange) noexcept
     }
 }
 
-// e^x for |x| <= fastExpLimit. x = n ln 2 + r with |r| <= ln 2 / 2; e^r from its Taylor series to
-// the 13th power (the first term left out is below 5e-18 of the result), then scaled by 2^n
-// through the exponent bits.
+#include "processor/GlueKernelTables.h"
+
+// e^x for |x| <= fastExpLimit. x = (128 k + j) ln 2 / 128 + r with 0 <= j < 128 and
+// |r| <= ln 2 / 256; e^x = 2^k 2^(j/128) e^r, with 2^(j/128) from the table as a sum of two
+// doubles and e^r - 1 from its Taylor series to the 5th power (the first term left out is below
+// 6e-19), so the result is within a hair over half a unit in the last place.
 inline V fastExp (V x) noexcept
 {
-    const V shifted = x * log2e + roundingShifter;
+    constexpr double stepsPerNeper = expTableSize * log2e;
+    const V shifted = x * stepsPerNeper + roundingShifter;
     const V n = shifted - roundingShifter;
-    const V r = (x - n * ln2Hi) - n * ln2Lo;
+    const V r = (x - n * (ln2Hi / expTableSize)) - n * (ln2Lo / expTableSize);
 
-    V p = r * (1.0 / 6227020800.0) + (1.0 / 479001600.0);
-    p = p * r + (1.0 / 39916800.0);
-    p = p * r + (1.0 / 3628800.0);
-    p = p * r + (1.0 / 362880.0);
-    p = p * r + (1.0 / 40320.0);
-    p = p * r + (1.0 / 5040.0);
-    p = p * r + (1.0 / 720.0);
-    p = p * r + (1.0 / 120.0);
-    p = p * r + (1.0 / 24.0);
+    V p = r * (1.0 / 120.0) + (1.0 / 24.0);
     p = p * r + (1.0 / 6.0);
     p = p * r + 0.5;
+    const V expm1R = r + r * r * p;
 
-    const V expR = 1.0 + (r + r * r * p);
-    const U exponentBits = (bitCast<U> (shifted) - roundingShifterBits + 1023u) << 52;
-    return expR * bitCast<V> (exponentBits);
+    const U steps = bitCast<U> (shifted) - roundingShifterBits;
+    const U j = steps & (std::uint64_t) (expTableSize - 1);
+    const V high = lookUp (twoToTheHigh, j);
+    const V low = lookUp (twoToTheLow, j);
+    const U exponentBits = ((steps + 1023u * expTableSize) >> 7) << 52;
+    return (high + (low + high * expm1R)) * bitCast<V> (exponentBits);
 }
 
-// ln x for positive, normal, finite x. x = 2^e m with sqrt(1/2) < m <= sqrt(2); with f = m - 1
-// (exact) and s = f / (2 + f), ln m = 2 atanh s = 2s + s R, R = 2s^2/3 + 2s^4/5 + ... to s^20, and
-// 2s = f - s f rearranges to ln m = f - (f^2/2 - s (f^2/2 + R)), which keeps the rounding of s
-// away from the leading term.
+// ln x for positive, normal, finite x. x = 2^e m with 1 <= m < 2; c, the centre of the 128th of
+// [1, 2) that holds m, is within 1/256 of it, so m - c is exact and r = (m - c) / c, taken as
+// (m - c) times the table's 1/c, is below 2^-8; ln x = e ln 2 + ln c + ln (1 + r), the last from
+// its Taylor series to the 6th power (the first term left out is below 3e-18).
 inline V fastLog (V x) noexcept
 {
     const U bits = bitCast<U> (x);
-    V m = bitCast<V> ((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
-    V e = bitCast<V> ((bits >> 52) + roundingShifterBits) - (roundingShifter + 1023.0);
+    const V m = bitCast<V> ((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const V e = bitCast<V> ((bits >> 52) + roundingShifterBits) - (roundingShifter + 1023.0);
+    const U i = (bits >> 45) & (std::uint64_t) (logTableSize - 1);
+    const V c = bitCast<V> ((i << 45) | 0x3FF0100000000000ull);
 
-    const auto upperHalf = m > sqrt2;
-    m = upperHalf ? m * 0.5 : m;
-    e = upperHalf ? e + 1.0 : e;
+    const V r = (m - c) * lookUp (inverseOfCentre, i);
+    V p = r * (-1.0 / 6.0) + (1.0 / 5.0);
+    p = p * r + (-1.0 / 4.0);
+    p = p * r + (1.0 / 3.0);
+    p = p * r + (-1.0 / 2.0);
 
-    const V f = m - 1.0;
-    const V s = f / (2.0 + f);
-    const V z = s * s;
-
-    V r = z * (2.0 / 21.0) + (2.0 / 19.0);
-    r = r * z + (2.0 / 17.0);
-    r = r * z + (2.0 / 15.0);
-    r = r * z + (2.0 / 13.0);
-    r = r * z + (2.0 / 11.0);
-    r = r * z + (2.0 / 9.0);
-    r = r * z + (2.0 / 7.0);
-    r = r * z + (2.0 / 5.0);
-    r = r * z + (2.0 / 3.0);
-    r = r * z;
-
-    const V halfSquare = 0.5 * f * f;
-    const V low = s * (halfSquare + r) + e * ln2Lo;
-    return e * ln2Hi + (f - (halfSquare - low));
+    const V low = r * r * p + (e * ln2Lo + lookUp (logOfCentreLow, i));
+    return (e * ln2Hi + lookUp (logOfCentreHigh, i)) + (r + low);
 }
 
 // The compressors' static curve, as reduction: output level minus input level, in dB. The
@@ -177,8 +165,11 @@ inline Level reductionDb (Level x, Threshold thresholdDb, Knee kneeDb, Scale one
 
 constexpr double oneOverFourMidSideKnees = 1.0 / (4.0 * kneeHalfWidthDb);
 
-// The exponent that turns decibels into a linear gain.
+// The exponent that turns decibels into a linear gain, as the algorithm states it (the input
+// gains, which must match it bit for bit) and with one multiplication (the band gains, where a
+// quotient per frame and band would cost more than the last-place difference is worth).
 template <typename T> inline T nepersFromDb (T db) noexcept { return db / 20.0 * ln10; }
+template <typename T> inline T bandGainExponent (T db) noexcept { return db * (ln10 / 20.0); }
 
 // The exponent of an envelope coefficient that covers 99 % of the distance in timeMs.
 template <typename T> inline T envelopeExponent (double sampleRate, T timeMs) noexcept
@@ -188,6 +179,16 @@ template <typename T> inline T envelopeExponent (double sampleRate, T timeMs) no
 
 inline double gainFromDb (double db) noexcept { return std::exp (nepersFromDb (db)); }
 
+// Chunk-wide values the band stage reads at every frame.
+struct BandConstants
+{
+    bool hasWindow;
+    double windowLength;
+    double sampleRate;
+    double releaseExponentPerPeak; // ln 0.01 / (sampleRate / 1000), see FastMath::releaseExponents
+    double denseLowReleaseCoef;
+};
+
 // The fast approximations, for whole vectors. Where an argument lies outside their range they
 // flag the frame, which is then recomputed with LibraryMath.
 struct FastMath
@@ -195,6 +196,21 @@ struct FastMath
     static V exp (V x) noexcept { return fastExp (x); }
     static V decibels (V magnitude) noexcept { return fastLog (magnitude) * decibelsPerNeper; }
     static V squareRoot (V x) noexcept { return sqrtOf (x); }
+
+    // The mid and side bands' release exponents for the loudness ratio rmsOffset / peakOffset.
+    // With the ratio's quotient folded into the exponents' quotients, both come from one
+    // division: e = c / (sampleRate ms / 1000) with ms = ratio m + 1.6 is c peak / (sampleRate /
+    // 1000 (m rms + 1.6 peak)). Valid while the product of the two denominators is finite
+    // (levels below 1e150); the caller flags frames beyond that.
+    static void releaseExponents (const BandConstants& k, V rmsOffset, V peakOffset, V& mid, V& side, V& denominators) noexcept
+    {
+        const V midDenominator = rmsOffset * 98.4 + peakOffset * 1.6;
+        const V sideDenominator = rmsOffset * 348.4 + peakOffset * 1.6;
+        denominators = midDenominator * sideDenominator;
+        const V common = peakOffset * k.releaseExponentPerPeak / denominators;
+        mid = common * sideDenominator;
+        side = common * midDenominator;
+    }
 
     // A frame is flagged unless every test holds for it.
     template <typename Mask, typename... Masks>
@@ -211,6 +227,15 @@ struct LibraryMath
     static double decibels (double magnitude) noexcept { return 20.0 * std::log10 (magnitude); }
     static double squareRoot (double x) noexcept { return std::sqrt (x); }
 
+    static void releaseExponents (const BandConstants& k, double rmsOffset, double peakOffset, double& mid, double& side,
+                                  double& denominators) noexcept
+    {
+        const double density = rmsOffset / peakOffset;
+        mid = envelopeExponent (k.sampleRate, density * 98.4 + 1.6);
+        side = envelopeExponent (k.sampleRate, density * 348.4 + 1.6);
+        denominators = 0.0;
+    }
+
     template <typename... Masks>
     static void flagOutOfRange (std::int64_t*, Masks...) noexcept {}
 };
@@ -221,15 +246,6 @@ inline T levelDb (T magnitude) noexcept
 {
     return magnitude < flushThreshold ? splat<T> (silenceLevelDb) : Math::decibels (magnitude);
 }
-
-// Chunk-wide values the band stage reads at every frame.
-struct BandConstants
-{
-    bool hasWindow;
-    double windowLength;
-    double sampleRate;
-    double denseLowReleaseCoef;
-};
 
 // Frames i .. i + lanes of T - 1 of the band stage: mid and side of the high band, the loudness
 // ratio's release coefficients and the three bands' static-curve targets. Returns the frames'
@@ -250,11 +266,10 @@ inline T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcep
     const T rms = k.hasWindow ? Math::squareRoot (load<T> (s.windowSum + i) / k.windowLength) : splat<T> (0.0);
     const T rmsOffset = rms + densityOffset;
     const T peakOffset = peak + densityOffset;
-    const T density = rmsOffset / peakOffset;
 
     // The low band's release equals the mid band's unless the low band is dense.
-    const T midReleaseExponent = envelopeExponent (k.sampleRate, density * 98.4 + 1.6);
-    const T sideReleaseExponent = envelopeExponent (k.sampleRate, density * 348.4 + 1.6);
+    T midReleaseExponent, sideReleaseExponent, releaseDenominators;
+    Math::releaseExponents (k, rmsOffset, peakOffset, midReleaseExponent, sideReleaseExponent, releaseDenominators);
     const T midRelease = Math::exp (midReleaseExponent);
     store (s.releaseCoef[0] + i, rmsOffset > peakOffset ? splat<T> (k.denseLowReleaseCoef) : midRelease);
     store (s.releaseCoef[1] + i, midRelease);
@@ -264,10 +279,10 @@ inline T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcep
     // input: the reduction only grows with level.
     const T midMagnitude = absOf (mid);
     const T sideMagnitude = absOf (side);
-    const T lowKneeDb = (1.0 - load<T> (s.bass + i)) * 22.0;
+    const T lowKneeDb = load<T> (s.lowKneeDb + i);
     const T sideThresholdDb = load<T> (s.wide + i) * 5.0 + -12.5;
 
-    const T lowReduction = reductionDb (levelDb<Math> (peak), 0.0, lowKneeDb, 1.0 / (4.0 * lowKneeDb));
+    const T lowReduction = reductionDb (levelDb<Math> (peak), 0.0, lowKneeDb, load<T> (s.oneOverFourLowKnees + i));
     const T midReduction = reductionDb (levelDb<Math> (midMagnitude), 0.0, kneeHalfWidthDb, oneOverFourMidSideKnees);
     const T sideReduction = reductionDb (levelDb<Math> (sideMagnitude), sideThresholdDb, kneeHalfWidthDb, oneOverFourMidSideKnees);
     store (s.bandDb[0] + i, lowReduction);
@@ -275,7 +290,7 @@ inline T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcep
     store (s.bandDb[2] + i, sideReduction);
 
     Math::flagOutOfRange (s.needsLibm + i, absOf (midReleaseExponent) <= fastExpLimit, absOf (sideReleaseExponent) <= fastExpLimit,
-                          peak <= largestFinite, midMagnitude <= largestFinite, sideMagnitude <= largestFinite);
+                          releaseDenominators <= largestFinite, peak <= largestFinite, midMagnitude <= largestFinite, sideMagnitude <= largestFinite);
 
     return larger (absOf (lowReduction), larger (absOf (midReduction), absOf (sideReduction)));
 }
@@ -285,9 +300,9 @@ inline T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcep
 template <typename T, typename Math>
 inline void mixFrames (GlueKernelState& s, int i, double* leftOut, double* rightOut) noexcept
 {
-    const T lowExponent = nepersFromDb (load<T> (s.bandDb[0] + i));
-    const T midExponent = nepersFromDb (load<T> (s.bandDb[1] + i));
-    const T sideExponent = nepersFromDb (load<T> (s.bandDb[2] + i));
+    const T lowExponent = bandGainExponent (load<T> (s.bandDb[0] + i));
+    const T midExponent = bandGainExponent (load<T> (s.bandDb[1] + i));
+    const T sideExponent = bandGainExponent (load<T> (s.bandDb[2] + i));
 
     const T lowGain = Math::exp (lowExponent);
     const T lowOutL = lowGain * load<T> (s.lowLeft + i);
@@ -399,11 +414,31 @@ void driveInputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames
         s.left[i] = s.trimGain[i] * cleanInput (c.inL[i]) * s.driveGain[i];
         s.right[i] = s.trimGain[i] * cleanInput (c.inR[i]) * s.driveGain[i];
         s.wide[i] = c.wide[i];
-        s.bass[i] = c.bass[i];
     }
 
+    // The low band's knee width follows the Bass knob; the quotient the static curve needs is
+    // worked out only when the knob moves.
+    double bass = s.cachedBass, kneeDb = s.cachedLowKneeDb, oneOverFourKnees = s.cachedOneOverFourLowKnees;
+
+    for (int i = 0; i < c.numFrames; ++i)
+    {
+        if (! (c.bass[i] == bass))
+        {
+            bass = c.bass[i];
+            kneeDb = (1.0 - bass) * 22.0;
+            oneOverFourKnees = 1.0 / (4.0 * kneeDb);
+        }
+
+        s.lowKneeDb[i] = kneeDb;
+        s.oneOverFourLowKnees[i] = oneOverFourKnees;
+    }
+
+    s.cachedBass = bass;
+    s.cachedLowKneeDb = kneeDb;
+    s.cachedOneOverFourLowKnees = oneOverFourKnees;
+
     for (int i = c.numFrames; i < paddedFrames; ++i)
-        s.left[i] = s.right[i] = s.wide[i] = s.bass[i] = 0.0;
+        s.left[i] = s.right[i] = s.wide[i] = s.lowKneeDb[i] = s.oneOverFourLowKnees[i] = 0.0;
 }
 
 // --- Stage 2 (serial): band split and loudness window ---------------------------------------------
@@ -465,7 +500,8 @@ void splitAndMeasure (GlueKernelState& s, int n, int paddedFrames) noexcept
 
 void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
 {
-    const BandConstants constants { s.window != nullptr, (double) s.windowLength, s.sampleRate, s.denseLowReleaseCoef };
+    const BandConstants constants { s.window != nullptr, (double) s.windowLength, s.sampleRate,
+                                    timeConstantLog / (s.sampleRate * 0.001), s.denseLowReleaseCoef };
 
     // Largest reduction of any band in the chunk (padding frames are silent: no reduction).
     V largest = splat (0.0);

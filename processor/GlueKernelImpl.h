@@ -102,6 +102,28 @@ inline void markOutOfRange (std::int64_t* p, Mask inRange) noexcept
 
 #include "processor/GlueKernelTables.h"
 
+// Whether any frame up to paddedFrames is marked for recomputing (most chunks have none).
+inline bool anyMarked (const GlueKernelState& s, int paddedFrames) noexcept
+{
+    U marks = bitCast<U> (splat (0.0));
+
+    for (int i = 0; i < paddedFrames; i += lanes)
+    {
+        U marksHere;
+        std::memcpy (&marksHere, s.needsLibm + i, sizeof (U));
+        marks |= marksHere;
+    }
+
+    std::uint64_t lane[lanes];
+    std::memcpy (lane, &marks, sizeof (lane));
+    std::uint64_t any = 0;
+
+    for (int l = 0; l < lanes; ++l)
+        any |= lane[l];
+
+    return any != 0;
+}
+
 // e^x for |x| <= fastExpLimit. x = (128 k + j) ln 2 / 128 + r with 0 <= j < 128 and
 // |r| <= ln 2 / 256; e^x = 2^k 2^(j/128) e^r, with 2^(j/128) from the table as a sum of two
 // doubles and e^r - 1 from its Taylor series to the 5th power (the first term left out is below
@@ -331,22 +353,47 @@ void adoptSampleRate (GlueKernelState& s, double sampleRate) noexcept
 
 // --- Stage 1: knob gains, input clean-up and drive ------------------------------------------------
 
+// Whether all numFrames values equal value (a NaN never does).
+inline bool holdsOnly (const double* values, int numFrames, double value) noexcept
+{
+    int i = 0;
+    bool same = true;
+
+    if constexpr (lanes > 1)
+    {
+        auto sameInLanes = splat (0.0) == splat (0.0);
+
+        for (; i + lanes <= numFrames; i += lanes)
+            sameInLanes &= load (values + i) == splat (value);
+
+        std::int64_t lane[lanes];
+        std::memcpy (lane, &sameInLanes, sizeof (lane));
+
+        for (int l = 0; l < lanes; ++l)
+            same = same && lane[l] != 0;
+    }
+
+    for (; i < numFrames; ++i)
+        same = same && values[i] == value;
+
+    return same;
+}
+
+inline void fill (double* row, int paddedFrames, double value) noexcept
+{
+    for (int i = 0; i < paddedFrames; i += lanes)
+        store (row + i, splat (value));
+}
+
 void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames) noexcept
 {
     const int n = c.numFrames;
-    bool unchanged = true;
 
-    for (int i = 0; i < n; ++i)
-        unchanged &= (c.trim[i] == s.cachedTrim) & (c.amount[i] == s.cachedAmount) & (c.out[i] == s.cachedOut);
-
-    if (unchanged)
+    if (holdsOnly (c.trim, n, s.cachedTrim) && holdsOnly (c.amount, n, s.cachedAmount) && holdsOnly (c.out, n, s.cachedOut))
     {
-        for (int i = 0; i < paddedFrames; ++i)
-        {
-            s.trimGain[i] = s.cachedTrimGain;
-            s.driveGain[i] = s.cachedDriveGain;
-            s.outputGain[i] = s.cachedOutputGain;
-        }
+        fill (s.trimGain, paddedFrames, s.cachedTrimGain);
+        fill (s.driveGain, paddedFrames, s.cachedDriveGain);
+        fill (s.outputGain, paddedFrames, s.cachedOutputGain);
         return;
     }
 
@@ -389,9 +436,10 @@ void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedF
         store (s.outputGain + i, fastExp (outArg) / fastExp (compensationArg));
     }
 
-    for (int i = 0; i < n; ++i)
-        if (s.needsLibm[i] != 0)
-            s.outputGain[i] = gainFromDb (ParameterTable::outputDb (c.out[i])) / gainFromDb (ParameterTable::makeUpCompensationDb (c.amount[i]));
+    if (anyMarked (s, paddedFrames))
+        for (int i = 0; i < n; ++i)
+            if (s.needsLibm[i] != 0)
+                s.outputGain[i] = gainFromDb (ParameterTable::outputDb (c.out[i])) / gainFromDb (ParameterTable::makeUpCompensationDb (c.amount[i]));
 
     s.cachedTrim = c.trim[n - 1];
     s.cachedAmount = c.amount[n - 1];
@@ -401,28 +449,55 @@ void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedF
     s.cachedOutputGain = s.outputGain[n - 1];
 }
 
+// Not a number, infinite or below the flush threshold: silence.
 inline double cleanInput (double x) noexcept
 {
-    // Not a number, infinite or below the flush threshold: silence.
     return absOf (x) >= flushThreshold && absOf (x) <= largestFinite ? x : 0.0;
+}
+
+inline V cleanInput (V x) noexcept
+{
+    return (absOf (x) >= flushThreshold) & (absOf (x) <= largestFinite) ? x : splat (0.0);
+}
+
+template <typename T>
+inline void driveFrames (GlueKernelState& s, const GlueKernelChunk& c, int i) noexcept
+{
+    store (s.left + i, load<T> (s.trimGain + i) * cleanInput (load<T> (c.inL + i)) * load<T> (s.driveGain + i));
+    store (s.right + i, load<T> (s.trimGain + i) * cleanInput (load<T> (c.inR + i)) * load<T> (s.driveGain + i));
+    store (s.wide + i, load<T> (c.wide + i));
 }
 
 void driveInputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames) noexcept
 {
-    for (int i = 0; i < c.numFrames; ++i)
-    {
-        s.left[i] = s.trimGain[i] * cleanInput (c.inL[i]) * s.driveGain[i];
-        s.right[i] = s.trimGain[i] * cleanInput (c.inR[i]) * s.driveGain[i];
-        s.wide[i] = c.wide[i];
-    }
+    const int n = c.numFrames;
+    int i = 0;
+
+    if constexpr (lanes > 1)
+        for (; i + lanes <= n; i += lanes)
+            driveFrames<V> (s, c, i);
+
+    for (; i < n; ++i)
+        driveFrames<double> (s, c, i);
+
+    for (i = n; i < paddedFrames; ++i)
+        s.left[i] = s.right[i] = s.wide[i] = 0.0;
 
     // The low band's knee width follows the Bass knob; the quotient the static curve needs is
-    // worked out only when the knob moves.
+    // worked out only when the knob moves. Padding frames take the last frame's knee, so they
+    // stay silent without a reduction.
+    if (holdsOnly (c.bass, n, s.cachedBass))
+    {
+        fill (s.lowKneeDb, paddedFrames, s.cachedLowKneeDb);
+        fill (s.oneOverFourLowKnees, paddedFrames, s.cachedOneOverFourLowKnees);
+        return;
+    }
+
     double bass = s.cachedBass, kneeDb = s.cachedLowKneeDb, oneOverFourKnees = s.cachedOneOverFourLowKnees;
 
-    for (int i = 0; i < c.numFrames; ++i)
+    for (i = 0; i < paddedFrames; ++i)
     {
-        if (! (c.bass[i] == bass))
+        if (i < n && ! (c.bass[i] == bass))
         {
             bass = c.bass[i];
             kneeDb = (1.0 - bass) * 22.0;
@@ -436,9 +511,6 @@ void driveInputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames
     s.cachedBass = bass;
     s.cachedLowKneeDb = kneeDb;
     s.cachedOneOverFourLowKnees = oneOverFourKnees;
-
-    for (int i = c.numFrames; i < paddedFrames; ++i)
-        s.left[i] = s.right[i] = s.wide[i] = s.lowKneeDb[i] = s.oneOverFourLowKnees[i] = 0.0;
 }
 
 // --- Stage 2 (serial): band split and loudness window ---------------------------------------------
@@ -509,16 +581,12 @@ void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
     for (int i = 0; i < paddedFrames; i += lanes)
         largest = larger (largest, bandTargets<V, FastMath> (s, constants, i));
 
-    bool recomputed = false;
+    const bool recomputed = anyMarked (s, paddedFrames);
 
-    for (int i = 0; i < n; ++i)
-    {
-        if (s.needsLibm[i] != 0)
-        {
-            bandTargets<double, LibraryMath> (s, constants, i);
-            recomputed = true;
-        }
-    }
+    if (recomputed)
+        for (int i = 0; i < n; ++i)
+            if (s.needsLibm[i] != 0)
+                bandTargets<double, LibraryMath> (s, constants, i);
 
     double largestReduction = 0.0;
 
@@ -585,9 +653,10 @@ void mixOutputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames)
     for (int i = 0; i < paddedFrames; i += lanes)
         mixFrames<V, FastMath> (s, i, leftOut, rightOut);
 
-    for (int i = 0; i < n; ++i)
-        if (s.needsLibm[i] != 0)
-            mixFrames<double, LibraryMath> (s, i, leftOut, rightOut);
+    if (anyMarked (s, paddedFrames))
+        for (int i = 0; i < n; ++i)
+            if (s.needsLibm[i] != 0)
+                mixFrames<double, LibraryMath> (s, i, leftOut, rightOut);
 
     // Only now are the caller's buffers written, which may be the input buffers.
     std::memcpy (c.outL, leftOut, sizeof (double) * (size_t) n);

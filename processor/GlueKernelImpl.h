@@ -432,7 +432,7 @@ void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedF
     {
         const V compensationArg = nepersFromDb (ParameterTable::makeUpCompensationDb (load (s.knobScratch + i)));
         const V outArg = nepersFromDb (ParameterTable::outputDb (load (s.outputGain + i)));
-        markOutOfRange (s.needsLibm + i, (absOf (compensationArg) <= fastExpLimit) & (absOf (outArg) <= fastExpLimit));
+        FastMath::flagOutOfRange (s.needsLibm + i, absOf (compensationArg) <= fastExpLimit, absOf (outArg) <= fastExpLimit);
         store (s.outputGain + i, fastExp (outArg) / fastExp (compensationArg));
     }
 
@@ -450,14 +450,11 @@ void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedF
 }
 
 // Not a number, infinite or below the flush threshold: silence.
-inline double cleanInput (double x) noexcept
+template <typename T>
+inline T cleanInput (T x) noexcept
 {
-    return absOf (x) >= flushThreshold && absOf (x) <= largestFinite ? x : 0.0;
-}
-
-inline V cleanInput (V x) noexcept
-{
-    return (absOf (x) >= flushThreshold) & (absOf (x) <= largestFinite) ? x : splat (0.0);
+    const T audible = absOf (x) >= flushThreshold ? x : splat<T> (0.0);
+    return absOf (x) <= largestFinite ? audible : splat<T> (0.0);
 }
 
 template <typename T>

@@ -5,6 +5,7 @@
 //   GlueVector      the vector of doubles this build works on (double, __m128d or __m256d)
 //   GlueUIntVector  the vector of 64-bit unsigned integers of the same width
 //   sqrtOf          a correctly rounded square root of a GlueVector
+//   lookUp          the table entries a GlueUIntVector of indices points at, as a GlueVector
 // The per-frame formulas are templates over the value type: whole vectors run them with the fast
 // approximations below, and the frames those cannot take run the very same formulas one double at
 // a time with the C library, so each formula is written once.
@@ -17,10 +18,11 @@
 // algorithm), the band-split filters, the mid and side signals, the loudness window and everything
 // that decides a branch of the algorithm (flushes, the loudness ratio, the dense-low-band switch)
 // use the same operations in the same order as that per-frame form, so they are bit-for-bit the
-// same. Levels, release coefficients, band gains and the output gain come from the polynomial
-// approximations below (within one unit in the last place of the exact result) and so differ from
-// it only by rounding, which the envelopes carry on without amplifying; where an argument falls
-// outside the approximations' range the frame is recomputed with the C library.
+// same. Levels, release coefficients, band gains and the output gain come from the table-driven
+// approximations below (the exponential within a hair over half a unit in the last place of the
+// exact result, the logarithm within half a unit plus 3e-18) and so differ from it only by
+// rounding, which the envelopes carry on without amplifying; where an argument falls outside the
+// approximations' range the frame is recomputed with the C library.
 
 #include "processor/ParameterTable.h"
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -108,13 +109,10 @@ const juce::String PalveroAudioProcessor::getName() const
     return "Palvero";
 }
 
-void PalveroAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+void PalveroAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     engine->reset();
     meterReleaseCoef = std::exp (std::log (0.01) / (sampleRate * meterFallMs * 0.001));
-
-    doublePrecisionBuffer.setSize (juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels()),
-                                   juce::jmax (1, maximumExpectedSamplesPerBlock));
 }
 
 void PalveroAudioProcessor::releaseResources()
@@ -122,6 +120,17 @@ void PalveroAudioProcessor::releaseResources()
 }
 
 void PalveroAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer);
+}
+
+void PalveroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer);
+}
+
+template <typename Sample>
+void PalveroAudioProcessor::processAudio (juce::AudioBuffer<Sample>& buffer)
 {
     const int numInputs = getTotalNumInputChannels();
     const int numOutputs = getTotalNumOutputChannels();
@@ -131,8 +140,8 @@ void PalveroAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juc
     for (int channel = numInputs; channel < numOutputs && channel < numChannels; ++channel)
         buffer.clear (channel, 0, numSamples);
 
-    double* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
-    double* right = left;
+    Sample* left = numChannels > 0 ? buffer.getWritePointer (0) : nullptr;
+    Sample* right = left;
     bool mono = true;
 
     if (numInputs > 1 && numOutputs > 1 && numChannels > 1)
@@ -161,6 +170,7 @@ void PalveroAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juc
     // belongs to; the engine then takes the frames and their values a chunk at a time.
     constexpr int chunkFrames = GlueKernelState::maxChunkFrames;
     double trim[chunkFrames], amount[chunkFrames], wide[chunkFrames], bass[chunkFrames], out[chunkFrames];
+    double widenedLeft[chunkFrames], widenedRight[chunkFrames];
 
     for (int start = 0; start < numSamples; start += chunkFrames)
     {
@@ -175,12 +185,43 @@ void PalveroAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juc
             out[i] = (double) outParam->get();
         }
 
-        limitInput (left + start, size);
-        if (! mono)
-            limitInput (right + start, size);
+        double* chunkLeft;
+        double* chunkRight;
 
-        engine->processBlock (left + start, right + start, left + start, right + start, size, sampleRate,
+        if constexpr (std::is_same_v<Sample, double>)
+        {
+            chunkLeft = left + start;
+            chunkRight = right + start;
+        }
+        else
+        {
+            for (int i = 0; i < size; ++i)
+                widenedLeft[i] = (double) left[start + i];
+
+            if (! mono)
+                for (int i = 0; i < size; ++i)
+                    widenedRight[i] = (double) right[start + i];
+
+            chunkLeft = widenedLeft;
+            chunkRight = mono ? widenedLeft : widenedRight;
+        }
+
+        limitInput (chunkLeft, size);
+        if (! mono)
+            limitInput (chunkRight, size);
+
+        engine->processBlock (chunkLeft, chunkRight, chunkLeft, chunkRight, size, sampleRate,
                               { trim, amount, wide, bass, out }, mono);
+
+        if constexpr (! std::is_same_v<Sample, double>)
+        {
+            for (int i = 0; i < size; ++i)
+                left[start + i] = (Sample) widenedLeft[i];
+
+            if (! mono)
+                for (int i = 0; i < size; ++i)
+                    right[start + i] = (Sample) widenedRight[i];
+        }
     }
 
     updateMeter();
@@ -196,13 +237,6 @@ void PalveroAudioProcessor::updateMeter()
     meterValue.store (next, std::memory_order_relaxed);
 
     engine->grPeak = 0.0;
-}
-
-void PalveroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
-{
-    doublePrecisionBuffer.makeCopyOf (buffer, true);
-    processBlock (doublePrecisionBuffer, midiMessages);
-    buffer.makeCopyOf (doublePrecisionBuffer, true);
 }
 
 bool PalveroAudioProcessor::supportsDoublePrecisionProcessing() const { return true; }

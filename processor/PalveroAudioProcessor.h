@@ -79,9 +79,10 @@ private:
     static juce::String chooseUpdateServer();
     void updateMeter();
 
-    // Double-precision copy of single-precision blocks, sized in prepareToPlay so the audio
-    // thread does not allocate for blocks up to the prepared size.
-    juce::AudioBuffer<double> doublePrecisionBuffer;
+    // The audio path for either precision: single-precision frames are widened a chunk at a time
+    // into the stack, processed in double precision and rounded back.
+    template <typename Sample>
+    void processAudio (juce::AudioBuffer<Sample>& buffer);
 
     // Scheme and host the update query goes to, fixed when the instance is made. The update
     // thread reads it, so it never changes afterwards.

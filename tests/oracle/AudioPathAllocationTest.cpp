@@ -1,10 +1,12 @@
 // The audio path makes no heap allocation once it is running: after prepareToPlay and the first
-// block (which makes the loudness window), any number of blocks of any size up to the prepared
-// one, with knob changes, in single or double precision, stereo or mono, allocate nothing.
+// block (which makes the loudness window), any number of blocks of any size, with knob changes,
+// in single or double precision, stereo or mono, allocate nothing; blocks larger than the prepared
+// size, which some hosts send, included.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -70,7 +72,9 @@ TEST (AudioPathAllocations, SteadyStateProcessingAllocatesNothing)
     const double sampleRate = 48000.0;
     const int preparedBlockSize = 512;
     const auto material = TestProgramme::make (TestProgramme::Kind::musicMix, sampleRate, 48000, 3);
-    const int blockSizes[] = { 512, 1, 64, 100, 333, 511 };
+    const int blockSizes[] = { 512, 1, 64, 100, 333, 511, 2000 };
+    const int numBlockSizes = (int) std::size (blockSizes);
+    const int largestBlockSize = 2000;
 
     for (const bool mono : { false, true })
         for (const bool doublePrecision : { false, true })
@@ -92,8 +96,8 @@ TEST (AudioPathAllocations, SteadyStateProcessingAllocatesNothing)
             processor.prepareToPlay (sampleRate, preparedBlockSize);
 
             const int channels = mono ? 1 : 2;
-            juce::AudioBuffer<float> floatBuffer (channels, preparedBlockSize);
-            juce::AudioBuffer<double> doubleBuffer (channels, preparedBlockSize);
+            juce::AudioBuffer<float> floatBuffer (channels, largestBlockSize);
+            juce::AudioBuffer<double> doubleBuffer (channels, largestBlockSize);
             juce::MidiBuffer midi;
 
             // The first block makes the loudness window: the one allocation allowed.
@@ -105,7 +109,7 @@ TEST (AudioPathAllocations, SteadyStateProcessingAllocatesNothing)
 
             for (int block = 0; block < 120; ++block)
             {
-                const int size = blockSizes[block % 6];
+                const int size = blockSizes[block % numBlockSizes];
                 processor.amountParam->setValueNotifyingHost ((float) (block % 10) / 10.0f);
 
                 for (int ch = 0; ch < channels; ++ch)

@@ -54,7 +54,6 @@ constexpr double denseLowReleaseMs = 350.0;
 constexpr double ln2Hi = 0x1.62e42fec00000p-1;
 constexpr double ln2Lo = 0x1.d1cf79abc9e3bp-32;
 constexpr double log2e = 0x1.71547652b82fep+0;
-constexpr double sqrt2 = 0x1.6a09e667f3bcdp+0;
 constexpr double decibelsPerNeper = 0x1.15f2ced384f29p+3; // 20 / ln 10
 constexpr double roundingShifter = 0x1.8p52;              // adding it rounds to a whole number
 constexpr std::uint64_t roundingShifterBits = 0x4338000000000000ull;
@@ -132,6 +131,7 @@ inline bool anyMarked (const GlueKernelState& s, int paddedFrames) noexcept
 // 6e-19), so the result is within a hair over half a unit in the last place.
 inline V fastExp (V x) noexcept
 {
+    static_assert (expTableSize == 1 << 7, "the shift by 7 below divides by the table size");
     constexpr double stepsPerNeper = expTableSize * log2e;
     const V shifted = x * stepsPerNeper + roundingShifter;
     const V n = shifted - roundingShifter;

@@ -35,6 +35,7 @@ struct GlueKernelState
     // Constants for the current sample rate (kept by the kernel; 0: none yet).
     double sampleRate = 0.0;
     double attackCoef = 0.0;
+    double releaseExponentPerPeak = 0.0; // ln 0.01 / (sampleRate / 1000)
     double denseLowReleaseCoef = 0.0;
 
     // Input and output gains and the low band's knee for the most recent knob values (NaN: none

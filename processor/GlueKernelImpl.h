@@ -209,7 +209,7 @@ struct BandConstants
     bool hasWindow;
     double windowLength;
     double sampleRate;
-    double releaseExponentPerPeak; // ln 0.01 / (sampleRate / 1000), see FastMath::releaseExponents
+    double releaseExponentPerPeak; // see FastMath::releaseExponents
     double denseLowReleaseCoef;
 };
 
@@ -350,6 +350,7 @@ void adoptSampleRate (GlueKernelState& s, double sampleRate) noexcept
 {
     s.sampleRate = sampleRate;
     s.attackCoef = std::exp (envelopeExponent (sampleRate, attackMs));
+    s.releaseExponentPerPeak = timeConstantLog / (sampleRate * 0.001);
     s.denseLowReleaseCoef = std::exp (envelopeExponent (sampleRate, denseLowReleaseMs));
 }
 
@@ -572,7 +573,7 @@ void splitAndMeasure (GlueKernelState& s, int n, int paddedFrames) noexcept
 void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
 {
     const BandConstants constants { s.window != nullptr, (double) s.windowLength, s.sampleRate,
-                                    timeConstantLog / (s.sampleRate * 0.001), s.denseLowReleaseCoef };
+                                    s.releaseExponentPerPeak, s.denseLowReleaseCoef };
 
     // Largest reduction of any band in the chunk (padding frames are silent: no reduction).
     V largest = splat (0.0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <new>
@@ -74,7 +75,7 @@ TEST (AudioPathAllocations, SteadyStateProcessingAllocatesNothing)
     const auto material = TestProgramme::make (TestProgramme::Kind::musicMix, sampleRate, 48000, 3);
     const int blockSizes[] = { 512, 1, 64, 100, 333, 511, 2000 };
     const int numBlockSizes = (int) std::size (blockSizes);
-    const int largestBlockSize = 2000;
+    const int largestBlockSize = *std::max_element (std::begin (blockSizes), std::end (blockSizes));
 
     for (const bool mono : { false, true })
         for (const bool doublePrecision : { false, true })

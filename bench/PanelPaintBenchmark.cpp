@@ -1,7 +1,9 @@
 // CPU time of one tick of the front panel's timer with the painting it asks for, with the panel
 // painted into memory the way a window system repaints it (tests/PanelScreen.h): idle, one knob
-// turning, the GR lamp moving, and the whole panel painted every tick for comparison. A tick's
-// CPU time over the 50 ms between ticks is the part of one core the panel takes.
+// turning, the GR lamp moving, and the whole panel painted every tick for comparison, each on a
+// screen with one physical pixel per panel pixel (argument 1) and with twice as many each way
+// (argument 2, drawn from the double-resolution art). A tick's CPU time over the 50 ms between
+// ticks is the part of one core the panel takes.
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +23,7 @@ constexpr double lampPulseHz = 1.0;
 
 struct ShownPanel
 {
-    ShownPanel()
+    explicit ShownPanel (const benchmark::State& state) : screen (editor, (int) state.range (0))
     {
         editor.timerCallback();
         screen.frame();
@@ -35,12 +37,12 @@ struct ShownPanel
 
     PalveroAudioProcessor processor;
     PalveroAudioProcessorEditor editor { processor };
-    PanelScreen screen { editor };
+    PanelScreen screen;
 };
 
 void panelTickIdle (benchmark::State& state)
 {
-    ShownPanel panel;
+    ShownPanel panel (state);
 
     for (auto _ : state)
         panel.tick();
@@ -49,7 +51,7 @@ void panelTickIdle (benchmark::State& state)
 
 void panelTickOneKnobTurning (benchmark::State& state)
 {
-    ShownPanel panel;
+    ShownPanel panel (state);
     const double stepPerTick = 1.0 / (knobSecondsPerRange * ticksPerSecond);
     double value = 0.0;
 
@@ -64,7 +66,7 @@ void panelTickOneKnobTurning (benchmark::State& state)
 
 void panelTickLampMoving (benchmark::State& state)
 {
-    ShownPanel panel;
+    ShownPanel panel (state);
     const double phasePerTick = 2.0 * juce::MathConstants<double>::pi * lampPulseHz / ticksPerSecond;
     double phase = 0.0;
 
@@ -79,7 +81,7 @@ void panelTickLampMoving (benchmark::State& state)
 
 void panelTickWholePanel (benchmark::State& state)
 {
-    ShownPanel panel;
+    ShownPanel panel (state);
 
     for (auto _ : state)
     {
@@ -90,10 +92,10 @@ void panelTickWholePanel (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (panelTickIdle);
-BENCHMARK (panelTickOneKnobTurning);
-BENCHMARK (panelTickLampMoving);
-BENCHMARK (panelTickWholePanel);
+BENCHMARK (panelTickIdle)->Arg (1)->Arg (2);
+BENCHMARK (panelTickOneKnobTurning)->Arg (1)->Arg (2);
+BENCHMARK (panelTickLampMoving)->Arg (1)->Arg (2);
+BENCHMARK (panelTickWholePanel)->Arg (1)->Arg (2);
 
 int main (int argc, char** argv)
 {

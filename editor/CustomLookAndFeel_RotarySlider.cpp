@@ -1,6 +1,6 @@
 #include "editor/CustomLookAndFeel_RotarySlider.h"
 
-#include "BinaryData.h"
+#include "editor/PanelImages.h"
 
 namespace
 {
@@ -10,9 +10,14 @@ constexpr int knobFrames = 3;
 void CustomLookAndFeel_RotarySlider::drawRotarySlider (juce::Graphics& g, int, int, int, int, float sliderPosProportional,
                                                        float, float, juce::Slider&)
 {
+    using PanelImages::Image;
+
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    const auto face = juce::ImageCache::getFromMemory (BinaryData::knob_png, BinaryData::knob_pngSize);
+    // On screens with more physical pixels than panel pixels, face and marker come from the
+    // double-resolution art, so the marker's dots and rim stay crisp while it turns.
+    const int artScale = PanelImages::artScaleFor (g);
+    const auto face = PanelImages::fetch (Image::knob, artScale);
 
     if (face.isValid())
     {
@@ -22,15 +27,23 @@ void CustomLookAndFeel_RotarySlider::drawRotarySlider (juce::Graphics& g, int, i
         if (frame < 0)
             frame += knobFrames;
 
-        g.drawImage (face, 0, 0, face.getWidth(), frameHeight, 0, frame * frameHeight, face.getWidth(), frameHeight);
+        PanelImages::drawSectionAt (g, face, artScale, { 0, frame * frameHeight, face.getWidth(), frameHeight }, 0, 0);
     }
 
     const auto degrees = (float) ((double) sliderPosProportional * 360.0);
     const float radians = degrees * 3.1415927f / 180.0f;
 
-    const auto marker = juce::ImageCache::getFromMemory (BinaryData::knob_marker_png, BinaryData::knob_marker_pngSize);
+    const auto marker = PanelImages::fetch (Image::knobMarker, artScale);
 
-    if (marker.isValid())
-        g.drawImageTransformed (marker, juce::AffineTransform::rotation (radians, (float) marker.getWidth() * 0.5f,
-                                                                          (float) marker.getHeight() * 0.5f));
+    if (! marker.isValid())
+        return;
+
+    // The marker turns about the centre of the knob, wherever its pixels come from.
+    const float centreX = (float) marker.getWidth() * 0.5f, centreY = (float) marker.getHeight() * 0.5f;
+
+    if (artScale == PanelImages::standardArtScale)
+        g.drawImageTransformed (marker, juce::AffineTransform::rotation (radians, centreX, centreY));
+    else
+        g.drawImageTransformed (marker, juce::AffineTransform::scale (1.0f / (float) artScale)
+                                            .rotated (radians, centreX / (float) artScale, centreY / (float) artScale));
 }

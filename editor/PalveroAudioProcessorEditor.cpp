@@ -1,8 +1,8 @@
 #include "editor/PalveroAudioProcessorEditor.h"
 
-#include "BinaryData.h"
 #include "editor/DefaultBrowser.h"
 #include "editor/DisplayLanguage.h"
+#include "editor/PanelImages.h"
 #include "editor/PanelLayout.h"
 #include "editor/UserInterfaceTypeface.h"
 #include "processor/ParameterTable.h"
@@ -13,20 +13,72 @@
 namespace
 {
 constexpr double dragPixelsForFullRange = 200.0;
+constexpr const char* productName = "Palvero";
 
 constexpr double blankThreshold = -99.9;
 constexpr double neverRendered = -9999999.0;
 constexpr size_t readoutTextBytes = 10;
 
-juce::Image panelImage (const char* data, int size)
-{
-    return juce::ImageCache::getFromMemory (data, size);
-}
-
 // The knob's value in the unit its read-out shows.
 double displayValueFor (size_t knobIndex, float value)
 {
     return ParameterTable::readoutValue (ParameterTable::knobs[knobIndex], value);
+}
+
+// The characters a read-out lights for a value, without its minus: the magnitude as a whole number
+// truncated toward zero, or with one decimal, cut to the read-out's cells.
+juce::String readoutCharacters (double value, bool integerFormat, int cells)
+{
+    char text[readoutTextBytes] = {};
+    const int maxChars = juce::jlimit (0, (int) readoutTextBytes - 1, cells);
+    const double magnitude = std::abs (value);
+
+    // The clamp only guards the conversion to int.
+    const int written = integerFormat
+                          ? std::snprintf (text, (size_t) maxChars + 1, "%d", (int) juce::jmin (magnitude, 999999999.0))
+                          : std::snprintf (text, (size_t) maxChars + 1, "%.1f", magnitude);
+    return juce::String (text, (size_t) juce::jlimit (0, maxChars, written));
+}
+
+bool showsValue (double value)
+{
+    // Values that cannot be shown as digits (NaN, infinities) leave the read-out dark, like
+    // values at or below the blank threshold.
+    return value > blankThreshold && std::isfinite (value);
+}
+
+// A knob's value as its read-out shows it, with the unit printed under the knob: what assistive
+// technology reads out for the knob ("-3 dB", "50 %", "0.0 dB").
+juce::String spokenReadout (size_t knobIndex, float value)
+{
+    using ParameterTable::Readout;
+    const auto kind = ParameterTable::knobs[knobIndex].readout;
+    const double shown = displayValueFor (knobIndex, value);
+
+    if (! showsValue (shown))
+        return {};
+
+    const bool minus = kind != Readout::percent && shown < 0.0;
+    const auto digits = readoutCharacters (shown, kind != Readout::outputDb, PanelLayout::readoutCells[knobIndex]);
+    return (minus ? "-" : "") + digits + (kind == Readout::percent ? " %" : " dB");
+}
+
+// The other way: a value typed or spoken in the read-out's unit ("-3", "50 %") back to the knob's
+// 0..1 position.
+double knobValueFromReadout (size_t knobIndex, const juce::String& text)
+{
+    using ParameterTable::Readout;
+    const double shown = text.retainCharacters ("+-.0123456789").getDoubleValue();
+
+    switch (ParameterTable::knobs[knobIndex].readout)
+    {
+        case Readout::trimDb:   return (shown + 12.0) / 12.0;
+        case Readout::outputDb: return (shown + 6.0) / 12.0;
+        case Readout::percent:
+        case Readout::none:     break;
+    }
+
+    return shown / 100.0;
 }
 } // namespace
 
@@ -44,12 +96,16 @@ PalveroAudioProcessorEditor::PalveroAudioProcessorEditor (PalveroAudioProcessor&
 
     bindParameters();
 
+    // Screen readers name the two buttons after what they do; the logo and the red disc say
+    // nothing to someone who cannot see them.
     addAndMakeVisible (logoButton);
+    logoButton.setTitle ("About " + juce::String (productName));
     logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     logoButton.addListener (this);
     logoButton.setWantsKeyboardFocus (false);
 
     addAndMakeVisible (notificationButton);
+    notificationButton.setTitle ("A newer version is available");
     notificationLookAndFeel = std::make_unique<CustomLookAndFeel_NoticationBtn>();
     notificationButton.setLookAndFeel (notificationLookAndFeel.get());
     notificationButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -58,7 +114,7 @@ PalveroAudioProcessorEditor::PalveroAudioProcessorEditor (PalveroAudioProcessor&
 
     // The look-and-feel draws the button itself, but an image button paints only while it has
     // a valid image.
-    const auto placeholder = panelImage (BinaryData::knob_marker_png, BinaryData::knob_marker_pngSize);
+    const auto placeholder = PanelImages::fetch (PanelImages::Image::knobMarker, PanelImages::standardArtScale);
     notificationButton.setImages (false, false, true,
                                   placeholder, 1.0f, juce::Colours::transparentBlack,
                                   placeholder, 1.0f, juce::Colours::transparentBlack,
@@ -150,6 +206,12 @@ void PalveroAudioProcessorEditor::setUpKnob (size_t index, const juce::String& n
 
     slider.setName (name);
     addAndMakeVisible (slider);
+
+    // Assistive technology names the knob and reads its value as the read-out above it shows it.
+    slider.setTitle (name);
+    slider.textFromValueFunction = [index] (double value) { return spokenReadout (index, (float) value); };
+    slider.valueFromTextFunction = [index] (const juce::String& text) { return knobValueFromReadout (index, text); };
+
     slider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     slider.addListener (this);
     const auto& facts = ParameterTable::knobs[index];
@@ -166,6 +228,7 @@ void PalveroAudioProcessorEditor::setUpKnob (size_t index, const juce::String& n
 void PalveroAudioProcessorEditor::setUpEnableButton (const juce::String& name)
 {
     enableButton.setName (name);
+    enableButton.setTitle (name);   // read out with its on or off state
     addAndMakeVisible (enableButton);
     enableButton.setToggleState (true, juce::dontSendNotification);
     enableButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -339,14 +402,21 @@ int PalveroAudioProcessorEditor::lampAlphaStep() const
 //==============================================================================
 void PalveroAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    using PanelImages::Image;
+
+    // Where one panel pixel covers more than one physical pixel, everything is drawn from the
+    // double-resolution art; at exactly twice, every physical pixel is one pixel of that art.
+    // Only scales between the art's own need the images resampled, and nearest-neighbour would
+    // drop whole rows of a digit's segments there.
+    const int artScale = PanelImages::artScaleFor (g);
+    g.setImageResamplingQuality (PanelImages::needsResampling (g, artScale) ? juce::Graphics::mediumResamplingQuality
+                                                                            : juce::Graphics::lowResamplingQuality);
 
     const bool powered = enableButton.getToggleState();
-    const auto background = powered ? panelImage (BinaryData::panel_on_png, BinaryData::panel_on_pngSize)
-                                    : panelImage (BinaryData::panel_off_png, BinaryData::panel_off_pngSize);
+    const auto background = PanelImages::fetch (powered ? Image::panelOn : Image::panelOff, artScale);
 
     if (background.isValid())
-        g.drawImageAt (background, 0, 0);
+        PanelImages::drawAt (g, background, artScale, 0, 0);
 
     if (powered)
     {
@@ -359,27 +429,31 @@ void PalveroAudioProcessorEditor::paint (juce::Graphics& g)
 
         g.setOpacity (lampOpacity());
 
-        const auto lamp = panelImage (BinaryData::gr_lamp_png, BinaryData::gr_lamp_pngSize);
+        const auto lamp = PanelImages::fetch (Image::grLamp, artScale);
         if (lamp.isValid())
-            g.drawImageAt (lamp, PanelLayout::lampArea().getX(), PanelLayout::lampArea().getY());
+            PanelImages::drawAt (g, lamp, artScale, PanelLayout::lampArea().getX(), PanelLayout::lampArea().getY());
 
         g.setOpacity (1.0f);
     }
 
-    const auto glass = panelImage (BinaryData::glass_png, BinaryData::glass_pngSize);
+    const auto glass = PanelImages::fetch (Image::glass, artScale);
     if (glass.isValid())
-        g.drawImageAt (glass, PanelLayout::glassArea().getX(), PanelLayout::glassArea().getY());
+        PanelImages::drawAt (g, glass, artScale, PanelLayout::glassArea().getX(), PanelLayout::glassArea().getY());
 }
 
 void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool integerFormat, int cells, double value,
                                                bool showMinus)
 {
-    // Values that cannot be shown as digits (NaN, infinities) leave the read-out dark, like
-    // values at or below the blank threshold.
-    if (value <= blankThreshold || ! std::isfinite (value))
+    if (! showsValue (value))
         return;
 
-    const auto digits = panelImage (BinaryData::digits_png, BinaryData::digits_pngSize);
+    // Each art scale keeps read-outs of its own: a panel moved between screens of different
+    // density renders each only when its value changed since it was last shown at that scale.
+    const int artScale = PanelImages::artScaleFor (g);
+    auto& images = artScale == PanelImages::doubleArtScale ? readoutImages2x : readoutImages;
+    auto& values = artScale == PanelImages::doubleArtScale ? readoutValues2x : readoutValues;
+
+    const auto digits = PanelImages::fetch (PanelImages::Image::digits, artScale);
     if (! digits.isValid())
         return;
 
@@ -387,73 +461,68 @@ void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool in
     const int glyphHeight = digits.getHeight() / PanelLayout::digitFrames;
     const auto key = juce::String (x) + "_" + juce::String (PanelLayout::readoutYPx) + "_" + juce::String (cells);
 
-    if (! readoutImages.contains (key))
-        readoutImages.set (key, juce::Image (juce::Image::ARGB, (cells + 1) * glyphWidth, glyphHeight, true));
+    if (! images.contains (key))
+        images.set (key, juce::Image (juce::Image::ARGB, (cells + 1) * glyphWidth, glyphHeight, true));
 
-    if (! readoutValues.contains (key))
-        readoutValues.set (key, neverRendered);
+    if (! values.contains (key))
+        values.set (key, neverRendered);
 
-    auto image = readoutImages[key];
+    auto image = images[key];
 
-    if (! (readoutValues[key] == value))
+    if (! (values[key] == value))
     {
         image.clear (image.getBounds());
 
         juce::Graphics readout (image);
 
-        char text[readoutTextBytes] = {};
-        const int maxChars = juce::jlimit (0, (int) readoutTextBytes - 1, cells);
-        const double magnitude = std::abs (value);
+        const auto text = readoutCharacters (value, integerFormat, cells);
+        const int length = text.length();
 
-        // Whole numbers are truncated toward zero (the clamp only guards the conversion); text
-        // longer than the read-out keeps its first characters.
-        const int written = integerFormat
-                              ? std::snprintf (text, (size_t) maxChars + 1, "%d", (int) juce::jmin (magnitude, 999999999.0))
-                              : std::snprintf (text, (size_t) maxChars + 1, "%.1f", magnitude);
-        const int length = juce::jlimit (0, maxChars, written);
-
+        // The read-out's image has artScale pixels per panel pixel; so do its glyph positions.
         if (showMinus && value < 0.0)
-            drawGlyph (readout, PanelLayout::minusXPx, '-');
+            drawGlyph (readout, PanelLayout::minusXPx * artScale, '-', artScale);
 
-        const int cellPitch = glyphWidth - PanelLayout::glyphOverlapPx;
+        const int cellPitch = glyphWidth - PanelLayout::glyphOverlapPx * artScale;
         int position = (cells - length) * cellPitch;
 
         for (int i = 0; i < length; ++i)
         {
             if (text[i] == '.')
             {
-                drawGlyph (readout, position - PanelLayout::pointLeftShiftPx, '.');
-                position += PanelLayout::pointAdvancePx;
+                drawGlyph (readout, position - PanelLayout::pointLeftShiftPx * artScale, '.', artScale);
+                position += PanelLayout::pointAdvancePx * artScale;
             }
             else
             {
-                drawGlyph (readout, position, text[i]);
+                drawGlyph (readout, position, (char) text[i], artScale);
                 position += cellPitch;
             }
         }
     }
 
-    readoutValues.set (key, value);
-    g.drawImageAt (image, x, PanelLayout::readoutYPx);
+    values.set (key, value);
+    PanelImages::drawAt (g, image, artScale, x, PanelLayout::readoutYPx);
 }
 
-void PalveroAudioProcessorEditor::drawGlyph (juce::Graphics& g, int x, char c)
+void PalveroAudioProcessorEditor::drawGlyph (juce::Graphics& g, int x, char c, int artScale)
 {
+    using PanelImages::Image;
+
     if (c == '-')
     {
-        const auto minus = panelImage (BinaryData::minus_png, BinaryData::minus_pngSize);
+        const auto minus = PanelImages::fetch (Image::minus, artScale);
         if (minus.isValid())
             g.drawImageAt (minus, x, 0);
     }
     else if (c == '.')
     {
-        const auto point = panelImage (BinaryData::point_png, BinaryData::point_pngSize);
+        const auto point = PanelImages::fetch (Image::point, artScale);
         if (point.isValid())
             g.drawImageAt (point, x, 0);
     }
     else if (c >= '0' && c <= '9')
     {
-        const auto digits = panelImage (BinaryData::digits_png, BinaryData::digits_pngSize);
+        const auto digits = PanelImages::fetch (Image::digits, artScale);
         if (digits.isValid())
         {
             const int glyphHeight = digits.getHeight() / PanelLayout::digitFrames;
@@ -473,7 +542,6 @@ struct DialogTexts
     juce::String updateTitle, updateMessage, openPageButton, laterButton;
 };
 
-constexpr const char* productName = "Palvero";
 constexpr const char* productVersion = JucePlugin_VersionString;   // the project's one version declaration
 
 // The parties credited in the About box, in the order of its credit labels, and its last line.

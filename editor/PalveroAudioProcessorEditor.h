@@ -46,8 +46,9 @@ public:
 
     // One read-out at panel position (x, 75), rendered through its cached image.
     void drawReadout (juce::Graphics& g, int x, bool integerFormat, int cells, double value, bool showMinus);
-    // One character of a read-out at (x, 0) of g, a context on a cached read-out image.
-    void drawGlyph (juce::Graphics& g, int x, char c);
+    // One character of a read-out at (x, 0) of g, a context on a cached read-out image whose
+    // pixels are artScale times smaller than the panel's (x counts image pixels).
+    void drawGlyph (juce::Graphics& g, int x, char c, int artScale = 1);
 
     static constexpr int timerIntervalMs = 50;
 
@@ -56,6 +57,9 @@ protected:
     // reach through the mouse: the read-out caches and the values the read-outs show.
     juce::HashMap<juce::String, juce::Image> readoutImages;
     juce::HashMap<juce::String, double> readoutValues;
+    // The same for read-outs painted from the double-resolution art.
+    juce::HashMap<juce::String, juce::Image> readoutImages2x;
+    juce::HashMap<juce::String, double> readoutValues2x;
 
     PalveroAudioProcessor& audioProcessor;
 

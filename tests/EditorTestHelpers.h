@@ -37,6 +37,9 @@ public:
     }
 
     juce::Image snapshot() { return createComponentSnapshot (getLocalBounds(), true, 1.0f); }
+
+    // The panel as a screen with scale times the panel's pixels shows it.
+    juce::Image snapshotAt (float scale) { return createComponentSnapshot (getLocalBounds(), true, scale); }
 };
 
 // Records what a host hears from the processor: gestures and values, by parameter index.
@@ -169,6 +172,20 @@ inline juce::Image point() { return embedded (BinaryData::point_png, BinaryData:
 inline juce::Image lamp() { return embedded (BinaryData::gr_lamp_png, BinaryData::gr_lamp_pngSize); }
 inline juce::Image knob() { return embedded (BinaryData::knob_png, BinaryData::knob_pngSize); }
 inline juce::Image marker() { return embedded (BinaryData::knob_marker_png, BinaryData::knob_marker_pngSize); }
+
+// The double-resolution set.
+namespace x2
+{
+inline juce::Image panelOn() { return embedded (BinaryData::panel_on_2x_png, BinaryData::panel_on_2x_pngSize); }
+inline juce::Image panelOff() { return embedded (BinaryData::panel_off_2x_png, BinaryData::panel_off_2x_pngSize); }
+inline juce::Image glass() { return embedded (BinaryData::glass_2x_png, BinaryData::glass_2x_pngSize); }
+inline juce::Image digits() { return embedded (BinaryData::digits_2x_png, BinaryData::digits_2x_pngSize); }
+inline juce::Image minus() { return embedded (BinaryData::minus_2x_png, BinaryData::minus_2x_pngSize); }
+inline juce::Image point() { return embedded (BinaryData::point_2x_png, BinaryData::point_2x_pngSize); }
+inline juce::Image lamp() { return embedded (BinaryData::gr_lamp_2x_png, BinaryData::gr_lamp_2x_pngSize); }
+inline juce::Image knob() { return embedded (BinaryData::knob_2x_png, BinaryData::knob_2x_pngSize); }
+inline juce::Image marker() { return embedded (BinaryData::knob_marker_2x_png, BinaryData::knob_marker_2x_pngSize); }
+} // namespace x2
 
 // A copy of a panel-sized image that can be drawn on.
 inline juce::Image copyOf (const juce::Image& image)

@@ -8,10 +8,13 @@
 class PanelScreen
 {
 public:
-    explicit PanelScreen (juce::Component& panelToShow)
+    // scale: physical pixels per panel pixel, as the window system or the host's content scale
+    // sets it.
+    explicit PanelScreen (juce::Component& panelToShow, int scaleToShowAt = 1)
         : panel (panelToShow),
-          pixels (panelToShow.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, panelToShow.getWidth(),
-                  panelToShow.getHeight(), true)
+          scale (scaleToShowAt),
+          pixels (panelToShow.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, panelToShow.getWidth() * scale,
+                  panelToShow.getHeight() * scale, true)
     {
         // A hidden component's repaints go nowhere.
         panel.setVisible (true);
@@ -35,6 +38,7 @@ public:
         if (! region.isEmpty())
         {
             juce::Graphics g (pixels);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
             g.reduceClipRegion (region);
             panel.paintEntireComponent (g, true);
         }
@@ -45,7 +49,7 @@ public:
     const juce::Image& shown() const { return pixels; }
 
     // The whole panel painted afresh, as the screen must look.
-    juce::Image fullRepaint() const { return panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f); }
+    juce::Image fullRepaint() const { return panel.createComponentSnapshot (panel.getLocalBounds(), true, (float) scale); }
 
 private:
     struct RepaintRecorder : public juce::CachedComponentImage
@@ -74,6 +78,7 @@ private:
     };
 
     juce::Component& panel;
+    const int scale;
     RepaintRecorder* recorder = nullptr;
     juce::Image pixels;
 };

@@ -5,13 +5,28 @@
 #include <iostream>
 
 // Writes a picture of the front panel as a user sees it: power on, default settings, and some
-// gain reduction on the GR lamp from music-like audio run through the processor first.
-//   palvero-panel-screenshot OUTPUT.png
+// gain reduction on the GR lamp from music-like audio run through the processor first. With
+// --scale, as a screen with that many physical pixels per panel pixel shows it (2: a 200 %
+// display, 1400 x 480).
+//   palvero-panel-screenshot [--scale FACTOR] OUTPUT.png
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    float scale = 1.0f;
+    const char* output = nullptr;
+
+    for (int i = 1; i < argc; ++i)
     {
-        std::cerr << "usage: palvero-panel-screenshot OUTPUT.png\n";
+        const juce::String argument (argv[i]);
+
+        if (argument == "--scale" && i + 1 < argc)
+            scale = juce::String (argv[++i]).getFloatValue();
+        else
+            output = argv[i];
+    }
+
+    if (output == nullptr || ! (scale >= 1.0f && scale <= 4.0f))
+    {
+        std::cerr << "usage: palvero-panel-screenshot [--scale FACTOR (1 to 4)] OUTPUT.png\n";
         return 2;
     }
 
@@ -53,9 +68,9 @@ int main (int argc, char** argv)
 
     PalveroAudioProcessorEditor editor (processor);
     editor.timerCallback();
-    const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    const auto picture = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
 
-    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (output));
     file.deleteFile();
     juce::FileOutputStream out (file);
 

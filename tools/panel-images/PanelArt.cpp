@@ -122,20 +122,25 @@ struct Plane
     std::vector<float> values;
 };
 
-Plane coverageOf (const juce::Path& path, int width, int height, juce::AffineTransform transform = {})
+// How much of each pixel the path covers: the path is in panel units (placed by transform) and the
+// plane has scale x scale pixels per panel pixel of the width x height area.
+Plane coverageOf (const juce::Path& path, int width, int height, int scale, juce::AffineTransform transform = {})
 {
-    juce::Image mask (juce::Image::SingleChannel, width, height, true, juce::SoftwareImageType());
+    if (scale != 1)
+        transform = transform.scaled ((float) scale);
+
+    juce::Image mask (juce::Image::SingleChannel, width * scale, height * scale, true, juce::SoftwareImageType());
     {
         juce::Graphics g (mask);
         g.setColour (juce::Colours::white);
         g.fillPath (path, transform);
     }
 
-    Plane plane (width, height);
+    Plane plane (mask.getWidth(), mask.getHeight());
     const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readOnly);
 
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < plane.height; ++y)
+        for (int x = 0; x < plane.width; ++x)
             plane.at (x, y) = *data.getPixelPointer (x, y) / 255.0f;
 
     return plane;
@@ -230,12 +235,18 @@ juce::Colour toColour (Rgba c)
                                         juce::jlimit (0.0f, 1.0f, c.b / c.a), a);
 }
 
-// Shades every pixel of area with ss x ss samples of shader(x, y) and lays the result over
-// what the image holds.
-template <typename Shader>
-void shade (juce::Image& image, juce::Rectangle<int> area, int ss, Shader&& shader)
+juce::Rectangle<int> inPixels (juce::Rectangle<int> panelArea, int scale)
 {
-    area = area.getIntersection (image.getBounds());
+    return { panelArea.getX() * scale, panelArea.getY() * scale, panelArea.getWidth() * scale, panelArea.getHeight() * scale };
+}
+
+// Shades every pixel of area (in panel units) with ss x ss samples of shader(x, y) and lays the
+// result over what the image holds. The shader is asked in panel units whatever the image's
+// scale (pixels per panel pixel), so the same shader draws every resolution.
+template <typename Shader>
+void shade (juce::Image& image, int scale, juce::Rectangle<int> area, int ss, Shader&& shader)
+{
+    area = inPixels (area, scale).getIntersection (image.getBounds());
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -245,8 +256,8 @@ void shade (juce::Image& image, juce::Rectangle<int> area, int ss, Shader&& shad
             for (int sy = 0; sy < ss; ++sy)
                 for (int sx = 0; sx < ss; ++sx)
                 {
-                    const auto s = shader ((float) x + ((float) sx + 0.5f) / (float) ss,
-                                           (float) y + ((float) sy + 0.5f) / (float) ss);
+                    const auto s = shader (((float) x + ((float) sx + 0.5f) / (float) ss) / (float) scale,
+                                           ((float) y + ((float) sy + 0.5f) / (float) ss) / (float) scale);
                     sum.r += s.r; sum.g += s.g; sum.b += s.b; sum.a += s.a;
                 }
 
@@ -257,9 +268,17 @@ void shade (juce::Image& image, juce::Rectangle<int> area, int ss, Shader&& shad
         }
 }
 
-juce::Image newImage (int width, int height)
+// A transparent image of width x height panel pixels at scale pixels per panel pixel.
+juce::Image newImage (int width, int height, int scale)
 {
-    return juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    return juce::Image (juce::Image::ARGB, width * scale, height * scale, true, juce::SoftwareImageType());
+}
+
+// Lets a Graphics draw in panel units on an image of any scale.
+void drawInPanelUnits (juce::Graphics& g, int scale)
+{
+    if (scale != 1)
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
 }
 
 //==============================================================================
@@ -327,14 +346,19 @@ void PanelArt::drawLabel (juce::Graphics& g, const juce::Font& font, const juce:
 }
 
 //==============================================================================
-void PanelArt::drawFaceplate (juce::Image& image) const
+void PanelArt::drawFaceplate (juce::Image& image, int scale) const
 {
-    // Brushed graphite aluminium: long horizontal grain, lit from the top left.
-    Plane grain (widthPx, heightPx);
+    // Brushed graphite aluminium: long horizontal grain, lit from the top left. The grain is
+    // drawn on the image's own pixels with streaks of the same length in panel units; a streak
+    // spread over more pixels averages more noise, so its depth is raised to keep the contrast.
+    const int width = widthPx * scale, height = heightPx * scale;
+    const int streakLengthPx = 16 * scale;
+    const float streakDepth = std::sqrt ((float) scale);
+    Plane grain (width, height);
 
-    for (int y = 0; y < heightPx; ++y)
+    for (int y = 0; y < height; ++y)
     {
-        std::vector<float> row ((size_t) widthPx + 64);
+        std::vector<float> row ((size_t) (width + 4 * streakLengthPx));
         for (size_t i = 0; i < row.size(); ++i)
             row[i] = noise ((int) i, y, 11);
 
@@ -342,28 +366,27 @@ void PanelArt::drawFaceplate (juce::Image& image) const
         {
             std::vector<float> smoothed (row.size(), 0.0f);
             float acc = 0.0f;
-            constexpr int length = 16;
             for (size_t i = 0; i < row.size(); ++i)
             {
                 acc += row[i];
-                if (i >= (size_t) length)
-                    acc -= row[i - (size_t) length];
-                smoothed[i] = acc / (float) length;
+                if (i >= (size_t) streakLengthPx)
+                    acc -= row[i - (size_t) streakLengthPx];
+                smoothed[i] = acc / (float) streakLengthPx;
             }
             row = smoothed;
         }
 
         const float rowShade = noise (y, 0, 12) * 0.35f;
-        for (int x = 0; x < widthPx; ++x)
-            grain.at (x, y) = row[(size_t) x + 32] * 2.6f + rowShade + noise (x, y, 13) * 0.22f;
+        for (int x = 0; x < width; ++x)
+            grain.at (x, y) = row[(size_t) (x + 2 * streakLengthPx)] * 2.6f * streakDepth + rowShade + noise (x, y, 13) * 0.22f;
     }
 
     juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
 
-    for (int y = 0; y < heightPx; ++y)
-        for (int x = 0; x < widthPx; ++x)
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
         {
-            const float fx = (float) x / widthPx, fy = (float) y / heightPx;
+            const float fx = (float) x / (float) width, fy = (float) y / (float) height;
             const float light = 1.0f + 0.07f * (1.0f - fy) - 0.05f * fy * fy + 0.03f * (0.5f - fx)
                                 - 0.05f * std::pow (std::abs (fx - 0.45f) * 2.0f, 4.0f);
             const float level = (51.0f + 2.8f * grain.at (x, y)) * light;
@@ -371,28 +394,34 @@ void PanelArt::drawFaceplate (juce::Image& image) const
                                                                     (level + 4.0f) / 255.0f, 1.0f));
         }
 
-    // Machined edges of the faceplate.
-    for (int x = 0; x < widthPx; ++x)
-    {
-        data.setPixelColour (x, 0, data.getPixelColour (x, 0).brighter (0.55f));
-        data.setPixelColour (x, 1, data.getPixelColour (x, 1).brighter (0.18f));
-        data.setPixelColour (x, heightPx - 1, data.getPixelColour (x, heightPx - 1).darker (0.9f));
-        data.setPixelColour (x, heightPx - 2, data.getPixelColour (x, heightPx - 2).darker (0.3f));
-    }
+    // Machined edges of the faceplate, each a panel pixel wide: two bevels along the top and the
+    // bottom, one down each side.
+    const auto brighten = [&data] (int x, int y, float amount) { data.setPixelColour (x, y, data.getPixelColour (x, y).brighter (amount)); };
+    const auto darken = [&data] (int x, int y, float amount) { data.setPixelColour (x, y, data.getPixelColour (x, y).darker (amount)); };
 
-    for (int y = 1; y < heightPx - 1; ++y)
-    {
-        data.setPixelColour (0, y, data.getPixelColour (0, y).brighter (0.3f));
-        data.setPixelColour (widthPx - 1, y, data.getPixelColour (widthPx - 1, y).darker (0.6f));
-    }
+    for (int x = 0; x < width; ++x)
+        for (int k = 0; k < scale; ++k)
+        {
+            brighten (x, k, 0.55f);
+            brighten (x, scale + k, 0.18f);
+            darken (x, height - 1 - k, 0.9f);
+            darken (x, height - 1 - scale - k, 0.3f);
+        }
+
+    for (int y = scale; y < height - scale; ++y)
+        for (int k = 0; k < scale; ++k)
+        {
+            brighten (k, y, 0.3f);
+            darken (width - 1 - k, y, 0.6f);
+        }
 }
 
-void PanelArt::drawReadoutWindow (juce::Image& image) const
+void PanelArt::drawReadoutWindow (juce::Image& image, int scale) const
 {
     // A recess milled into the faceplate: shadowed at the top, catching light at the bottom.
     const juce::Rectangle<float> recess { 7.0f, 70.0f, 611.0f, 81.0f };
 
-    shade (image, recess.getSmallestIntegerContainer().expanded (2), 3, [&] (float x, float y) -> Rgba
+    shade (image, scale, recess.getSmallestIntegerContainer().expanded (2), 3, [&] (float x, float y) -> Rgba
     {
         const float dl = x - recess.getX(), dr = recess.getRight() - x;
         const float dt = y - recess.getY(), db = recess.getBottom() - y;
@@ -415,6 +444,7 @@ void PanelArt::drawReadoutWindow (juce::Image& image) const
     });
 
     juce::Graphics g (image);
+    drawInPanelUnits (g, scale);
     g.setColour (juce::Colour (28, 28, 30));
     g.fillRect (glassArea());
     g.setColour (juce::Colour (5, 4, 4));
@@ -437,14 +467,14 @@ void PanelArt::drawReadoutWindow (juce::Image& image) const
     }
 }
 
-void PanelArt::drawKnobWells (juce::Image& image) const
+void PanelArt::drawKnobWells (juce::Image& image, int scale) const
 {
     for (const int x : knobXPx)
     {
         const float cx = (float) x + knobSizePx * 0.5f, cy = (float) knobYPx + knobSizePx * 0.5f;
         constexpr float wellRadius = 33.0f;
 
-        shade (image, { x - 6, knobYPx - 6, knobSizePx + 12, knobSizePx + 12 }, 4, [=] (float px, float py) -> Rgba
+        shade (image, scale, { x - 6, knobYPx - 6, knobSizePx + 12, knobSizePx + 12 }, 4, [=] (float px, float py) -> Rgba
         {
             const float dx = px - cx, dy = py - cy;
             const float r = std::sqrt (dx * dx + dy * dy);
@@ -469,10 +499,10 @@ void PanelArt::drawKnobWells (juce::Image& image) const
     }
 }
 
-void PanelArt::drawRightColumn (juce::Image& image) const
+void PanelArt::drawRightColumn (juce::Image& image, int scale) const
 {
     // GR lamp: a dark red lens in a chrome bezel.
-    shade (image, juce::Rectangle<int> (630, 66, 52, 52), 4, [] (float x, float y) -> Rgba
+    shade (image, scale, juce::Rectangle<int> (630, 66, 52, 52), 4, [] (float x, float y) -> Rgba
     {
         const float dx = x - lampCentreXPx, dy = y - lampCentreYPx;
         const float r = std::sqrt (dx * dx + dy * dy);
@@ -499,6 +529,7 @@ void PanelArt::drawRightColumn (juce::Image& image) const
     // Nine-pin connector: a steel flange with two hex standoffs around a chrome D shell.
     {
         juce::Graphics g (image);
+        drawInPanelUnits (g, scale);
         const float cx = rightColumnXPx, cy = connectorCentreYPx;
         const juce::Rectangle<float> flange (cx - 29.0f, cy - 10.0f, 58.0f, 20.0f);
 
@@ -555,7 +586,7 @@ void PanelArt::drawRightColumn (juce::Image& image) const
     }
 
     // Headphone socket: chrome nut and threaded barrel around a black hole.
-    shade (image, juce::Rectangle<int> (640, 176, 32, 32), 4, [] (float x, float y) -> Rgba
+    shade (image, scale, juce::Rectangle<int> (640, 176, 32, 32), 4, [] (float x, float y) -> Rgba
     {
         const float dx = x - rightColumnXPx, dy = y - jackCentreYPx;
         const float r = std::sqrt (dx * dx + dy * dy);
@@ -596,7 +627,7 @@ void PanelArt::drawRightColumn (juce::Image& image) const
         const auto centre = screws[i];
         const float slotAngle = 0.35f + 0.9f * (float) i;
 
-        shade (image, juce::Rectangle<int> ((int) centre.x - 7, (int) centre.y - 7, 14, 14), 4, [=] (float x, float y) -> Rgba
+        shade (image, scale, juce::Rectangle<int> ((int) centre.x - 7, (int) centre.y - 7, 14, 14), 4, [=] (float x, float y) -> Rgba
         {
             const float dx = x - centre.x, dy = y - centre.y;
             const float r = std::sqrt (dx * dx + dy * dy);
@@ -619,9 +650,10 @@ void PanelArt::drawRightColumn (juce::Image& image) const
     }
 }
 
-void PanelArt::drawLabels (juce::Image& image) const
+void PanelArt::drawLabels (juce::Image& image, int scale) const
 {
     juce::Graphics g (image);
+    drawInPanelUnits (g, scale);
     const juce::Colour ink (226, 224, 217);
     const auto labelFont = fontWithCapHeight (sansCondensedBold, 9.0f).withExtraKerningFactor (0.06f);
     const std::array<const char*, 5> names { "TRIM (dB)", "AMOUNT (%)", "WIDE (%)", "BASS (%)", "OUT (dB)" };
@@ -639,9 +671,10 @@ void PanelArt::drawLabels (juce::Image& image) const
     g.fillRect (621, 82, 1, 140);
 }
 
-void PanelArt::drawProductLogo (juce::Image& image) const
+void PanelArt::drawProductLogo (juce::Image& image, int scale) const
 {
     juce::Graphics g (image);
+    drawInPanelUnits (g, scale);
     const float centreX = 570.0f;
 
     const auto wordmark = fontWithCapHeight (sansBold, 21.0f).withExtraKerningFactor (0.20f);
@@ -654,9 +687,10 @@ void PanelArt::drawProductLogo (juce::Image& image) const
     drawLabel (g, tagline, "STEREO GLUE COMPRESSOR", centreX, 60.0f, juce::Colour (168, 168, 170));
 }
 
-void PanelArt::drawPowerKey (juce::Image& image, bool powered) const
+void PanelArt::drawPowerKey (juce::Image& image, int scale, bool powered) const
 {
     juce::Graphics g (image);
+    drawInPanelUnits (g, scale);
     const auto key = powerKeyBounds().toFloat();
 
     // The key sits in a dark square opening; the same in both power states.
@@ -712,7 +746,7 @@ void PanelArt::drawPowerKey (juce::Image& image, bool powered) const
     }
 }
 
-void PanelArt::drawGrille (juce::Image& image, bool powered) const
+void PanelArt::drawGrille (juce::Image& image, int scale, bool powered) const
 {
     const int w = grilleArea().getWidth(), h = grilleArea().getHeight();
 
@@ -724,13 +758,13 @@ void PanelArt::drawGrille (juce::Image& image, bool powered) const
     const auto bounds = logo.getBounds();
     const auto logoPlacement = juce::AffineTransform::translation (std::round ((float) w * 0.5f - bounds.getCentreX()),
                                                                    std::round ((float) h * 0.5f + 11.0f));
-    const auto letters = coverageOf (logo, w, h, logoPlacement);
+    const auto letters = coverageOf (logo, w, h, scale, logoPlacement);
     auto nearGlow = letters;
-    blur (nearGlow, 2.5f);
+    blur (nearGlow, 2.5f * (float) scale);
     auto wideGlow = letters;
-    blur (wideGlow, 9.0f);
+    blur (wideGlow, 9.0f * (float) scale);
 
-    // Light behind the grille, per panel pixel relative to the grille.
+    // Light behind the grille, per image pixel of the grille's area.
     auto behind = [&] (int gx, int gy) -> Rgba
     {
         const float core = letters.at (gx, gy), nearLight = nearGlow.at (gx, gy), wideLight = wideGlow.at (gx, gy);
@@ -764,10 +798,11 @@ void PanelArt::drawGrille (juce::Image& image, bool powered) const
         return std::sqrt (hx * hx + hy * hy);
     };
 
-    shade (image, grilleArea(), 4, [&] (float px, float py) -> Rgba
+    shade (image, scale, grilleArea(), 4, [&] (float px, float py) -> Rgba
     {
         const float x = px - (float) grilleArea().getX(), y = py - (float) grilleArea().getY();
-        const int gx = juce::jlimit (0, w - 1, (int) x), gy = juce::jlimit (0, h - 1, (int) y);
+        const int gx = juce::jlimit (0, letters.width - 1, (int) (x * (float) scale));
+        const int gy = juce::jlimit (0, letters.height - 1, (int) (y * (float) scale));
         const float d = holeAt (x, y);
 
         if (d >= 0.0f && d < holeRadius)
@@ -787,15 +822,16 @@ void PanelArt::drawGrille (juce::Image& image, bool powered) const
 }
 
 //==============================================================================
-juce::Image PanelArt::panel (bool powered) const
+juce::Image PanelArt::panel (bool powered, int scale) const
 {
-    auto image = newImage (widthPx, heightPx);
+    auto image = newImage (widthPx, heightPx, scale);
 
-    drawFaceplate (image);
+    drawFaceplate (image, scale);
 
     {
         // The grille sits in a milled opening whose edges are the same in both power states.
         juce::Graphics g (image);
+        drawInPanelUnits (g, scale);
         const auto opening = grilleArea().expanded (2);
         g.setColour (juce::Colours::black.withAlpha (0.75f));
         g.fillRect (opening);
@@ -804,28 +840,29 @@ juce::Image PanelArt::panel (bool powered) const
         g.fillRect (opening.getRight() - 1, opening.getY(), 1, opening.getHeight());
     }
 
-    drawReadoutWindow (image);
-    drawKnobWells (image);
-    drawRightColumn (image);
-    drawLabels (image);
-    drawProductLogo (image);
-    drawPowerKey (image, powered);
-    drawGrille (image, powered);
+    drawReadoutWindow (image, scale);
+    drawKnobWells (image, scale);
+    drawRightColumn (image, scale);
+    drawLabels (image, scale);
+    drawProductLogo (image, scale);
+    drawPowerKey (image, scale, powered);
+    drawGrille (image, scale, powered);
 
     return image.convertedToFormat (juce::Image::RGB);
 }
 
-juce::Image PanelArt::glass() const
+juce::Image PanelArt::glass (int scale) const
 {
     constexpr int w = 603, h = 73;
-    auto image = newImage (w, h);
+    auto image = newImage (w, h, scale);
 
-    shade (image, image.getBounds(), 1, [&] (float px, float py) -> Rgba
+    // One sample per pixel, taken at the pixel's top-left corner.
+    shade (image, scale, { 0, 0, w, h }, 1, [&] (float px, float py) -> Rgba
     {
-        const float x = px - 0.5f, y = py - 0.5f;
+        const float x = px - 0.5f / (float) scale, y = py - 0.5f / (float) scale;
 
-        // The edge of the glass catches the light.
-        if (x < 1.0f || y < 1.0f || x > (float) w - 2.0f || y > (float) h - 2.0f)
+        // The edge of the glass, a panel pixel wide, catches the light.
+        if (x < 1.0f || y < 1.0f || x >= (float) w - 1.0f || y >= (float) h - 1.0f)
             return Rgba::of (juce::Colour (222, 224, 230), y < 1.0f ? 0.42f : 0.30f);
 
         const float across = 1.0f - 0.25f * x / (float) w;
@@ -843,24 +880,24 @@ juce::Image PanelArt::glass() const
 namespace
 {
 // A lit glyph: the segments in orange-red with a hot core, over a soft glow.
-juce::Image litGlyph (const juce::Path& shape, int width, int height)
+juce::Image litGlyph (const juce::Path& shape, int width, int height, int scale)
 {
-    const auto segments = coverageOf (shape, width, height);
+    const auto segments = coverageOf (shape, width, height, scale);
     auto core = segments;
-    blur (core, 0.9f);
+    blur (core, 0.9f * (float) scale);
     auto nearGlow = segments;
-    blur (nearGlow, 1.6f);
+    blur (nearGlow, 1.6f * (float) scale);
     auto wideGlow = segments;
-    blur (wideGlow, 4.5f);
+    blur (wideGlow, 4.5f * (float) scale);
 
-    auto image = newImage (width, height);
+    auto image = newImage (width, height, scale);
     juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
 
     const auto segmentColour = Rgba::opaque (222.0f / 255.0f, 70.0f / 255.0f, 40.0f / 255.0f);
     const auto hotColour = Rgba::opaque (240.0f / 255.0f, 96.0f / 255.0f, 60.0f / 255.0f);
 
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
         {
             const float m = segments.at (x, y);
             const float hot = smoothStep (0.80f, 0.98f, core.at (x, y));
@@ -877,37 +914,38 @@ juce::Image litGlyph (const juce::Path& shape, int width, int height)
 }
 } // namespace
 
-juce::Image PanelArt::digits() const
+juce::Image PanelArt::digits (int scale) const
 {
-    auto image = newImage (glyphWidthPx, glyphHeightPx * digitFrames);
+    auto image = newImage (glyphWidthPx, glyphHeightPx * digitFrames, scale);
     juce::Graphics g (image);
 
     for (int d = 0; d < digitFrames; ++d)
-        g.drawImageAt (litGlyph (digitPath (digitSegments[(size_t) d]), glyphWidthPx, glyphHeightPx), 0, d * glyphHeightPx);
+        g.drawImageAt (litGlyph (digitPath (digitSegments[(size_t) d]), glyphWidthPx, glyphHeightPx, scale), 0,
+                       d * glyphHeightPx * scale);
 
     return image;
 }
 
-juce::Image PanelArt::minus() const
+juce::Image PanelArt::minus (int scale) const
 {
     // Drawn three pixels into a read-out, it lights the middle segment of the first digit.
     auto middle = digitPath (segG);
     middle.applyTransform (juce::AffineTransform::translation (-3.0f, 0.0f));
-    return litGlyph (middle, 33, glyphHeightPx);
+    return litGlyph (middle, 33, glyphHeightPx, scale);
 }
 
-juce::Image PanelArt::point() const
+juce::Image PanelArt::point (int scale) const
 {
-    return litGlyph (pointPath(), 21, glyphHeightPx);
+    return litGlyph (pointPath(), 21, glyphHeightPx, scale);
 }
 
-juce::Image PanelArt::grLamp() const
+juce::Image PanelArt::grLamp (int scale) const
 {
     constexpr int w = 48, h = 47;
     constexpr float cx = 24.0f, cy = 24.0f;   // pixel (23.5, 23.5) in pixel-index terms
-    auto image = newImage (w, h);
+    auto image = newImage (w, h, scale);
 
-    shade (image, image.getBounds(), 4, [] (float x, float y) -> Rgba
+    shade (image, scale, { 0, 0, w, h }, 4, [] (float x, float y) -> Rgba
     {
         const float dx = x - cx, dy = y - cy;
         const float r = std::sqrt (dx * dx + dy * dy);
@@ -926,17 +964,17 @@ juce::Image PanelArt::grLamp() const
     return image;
 }
 
-juce::Image PanelArt::knob() const
+juce::Image PanelArt::knob (int scale) const
 {
     constexpr int frames = 3;
-    auto image = newImage (knobSizePx, knobSizePx * frames);
+    auto image = newImage (knobSizePx, knobSizePx * frames, scale);
 
     for (int frame = 0; frame < frames; ++frame)
     {
         const auto seed = (uint32_t) (41 + frame);
         const float top = (float) (frame * knobSizePx);
 
-        shade (image, { 0, frame * knobSizePx, knobSizePx, knobSizePx }, 4, [=] (float x, float y) -> Rgba
+        shade (image, scale, { 0, frame * knobSizePx, knobSizePx, knobSizePx }, 4, [=] (float x, float y) -> Rgba
         {
             const float dx = x - 32.0f, dy = y - (top + 32.0f);
             const float r = std::sqrt (dx * dx + dy * dy);
@@ -980,13 +1018,13 @@ juce::Image PanelArt::knob() const
     return image;
 }
 
-juce::Image PanelArt::knobMarker() const
+juce::Image PanelArt::knobMarker (int scale) const
 {
     constexpr int size = 64;
     constexpr float centre = 32.0f;
-    auto image = newImage (size, size);
+    auto image = newImage (size, size, scale);
 
-    shade (image, image.getBounds(), 4, [] (float x, float y) -> Rgba
+    shade (image, scale, { 0, 0, size, size }, 4, [] (float x, float y) -> Rgba
     {
         const float dx = x - centre, dy = y - centre;
         const float r = std::sqrt (dx * dx + dy * dy);
@@ -1008,12 +1046,13 @@ juce::Image PanelArt::knobMarker() const
 
     // Make the half-turn symmetry exact, whatever the rasteriser's rounding.
     juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    const int sizeInPixels = image.getWidth();
 
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
+    for (int y = 0; y < sizeInPixels; ++y)
+        for (int x = 0; x < sizeInPixels; ++x)
         {
             auto* a = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y));
-            auto* b = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (size - 1 - x, size - 1 - y));
+            auto* b = reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (sizeInPixels - 1 - x, sizeInPixels - 1 - y));
 
             if (a < b)
             {
@@ -1031,9 +1070,22 @@ juce::Image PanelArt::knobMarker() const
 
 std::vector<PanelArt::NamedImage> PanelArt::renderAll() const
 {
-    return { { "panel_on.png", panel (true) },   { "panel_off.png", panel (false) },
-             { "glass.png", glass() },           { "digits.png", digits() },
-             { "minus.png", minus() },           { "point.png", point() },
-             { "gr_lamp.png", grLamp() },        { "knob.png", knob() },
-             { "knob_marker.png", knobMarker() } };
+    std::vector<NamedImage> images;
+
+    for (const int scale : { 1, 2 })
+    {
+        // The 2x set is drawn for screens with twice the pixels, under the 1x names with "_2x".
+        const juce::String suffix = scale == 1 ? ".png" : "_2x.png";
+        images.push_back ({ "panel_on" + suffix, panel (true, scale) });
+        images.push_back ({ "panel_off" + suffix, panel (false, scale) });
+        images.push_back ({ "glass" + suffix, glass (scale) });
+        images.push_back ({ "digits" + suffix, digits (scale) });
+        images.push_back ({ "minus" + suffix, minus (scale) });
+        images.push_back ({ "point" + suffix, point (scale) });
+        images.push_back ({ "gr_lamp" + suffix, grLamp (scale) });
+        images.push_back ({ "knob" + suffix, knob (scale) });
+        images.push_back ({ "knob_marker" + suffix, knobMarker (scale) });
+    }
+
+    return images;
 }

@@ -17,14 +17,15 @@ public:
     bool isReady() const;
     juce::String getProblem() const;
 
-    juce::Image panel (bool powered) const;   // RGB, 700 x 240
-    juce::Image glass() const;                // 603 x 73
-    juce::Image digits() const;               // 46 x 710: ten 46 x 71 frames, 0 at the top
-    juce::Image minus() const;                // 33 x 71
-    juce::Image point() const;                // 21 x 71
-    juce::Image grLamp() const;               // 48 x 47
-    juce::Image knob() const;                 // 64 x 192: three 64 x 64 frames
-    juce::Image knobMarker() const;           // 64 x 64
+    // Sizes at scale 1; at scale 2 every image is drawn with twice the pixels each way.
+    juce::Image panel (bool powered, int scale) const;   // RGB, 700 x 240
+    juce::Image glass (int scale) const;                 // 603 x 73
+    juce::Image digits (int scale) const;                // 46 x 710: ten 46 x 71 frames, 0 at the top
+    juce::Image minus (int scale) const;                 // 33 x 71
+    juce::Image point (int scale) const;                 // 21 x 71
+    juce::Image grLamp (int scale) const;                // 48 x 47
+    juce::Image knob (int scale) const;                  // 64 x 192: three 64 x 64 frames
+    juce::Image knobMarker (int scale) const;            // 64 x 64
 
     struct NamedImage
     {
@@ -32,7 +33,7 @@ public:
         juce::Image image;
     };
 
-    // All nine images with the file names they are embedded under.
+    // All nine images at 1x and at 2x, with the file names they are embedded under.
     std::vector<NamedImage> renderAll() const;
 
 private:
@@ -41,14 +42,14 @@ private:
     void drawLabel (juce::Graphics& g, const juce::Font& font, const juce::String& text,
                     float centreX, float baselineY, juce::Colour colour) const;
 
-    void drawFaceplate (juce::Image& image) const;
-    void drawReadoutWindow (juce::Image& image) const;
-    void drawKnobWells (juce::Image& image) const;
-    void drawRightColumn (juce::Image& image) const;
-    void drawLabels (juce::Image& image) const;
-    void drawProductLogo (juce::Image& image) const;
-    void drawPowerKey (juce::Image& image, bool powered) const;
-    void drawGrille (juce::Image& image, bool powered) const;
+    void drawFaceplate (juce::Image& image, int scale) const;
+    void drawReadoutWindow (juce::Image& image, int scale) const;
+    void drawKnobWells (juce::Image& image, int scale) const;
+    void drawRightColumn (juce::Image& image, int scale) const;
+    void drawLabels (juce::Image& image, int scale) const;
+    void drawProductLogo (juce::Image& image, int scale) const;
+    void drawPowerKey (juce::Image& image, int scale, bool powered) const;
+    void drawGrille (juce::Image& image, int scale, bool powered) const;
 
     juce::Typeface::Ptr sans, sansBold, sansCondensedBold;
     juce::String problem;

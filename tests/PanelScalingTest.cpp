@@ -192,7 +192,8 @@ TEST_F (PanelScaling, AtTwiceThePanelsPixelsEveryPixelIsOneOfTheDoubleArt)
 
         // The read-outs, lamp, glass and backgrounds are copied one for one. The knobs' markers
         // are resampled while they turn, by a transform that reaches the same rotation through
-        // the panel's scale: a level or so on some edge pixels, nowhere else.
+        // the panel's scale: one level on a few edge pixels (measured: at most 1, on under 0.04 %
+        // of the pixels), nowhere else.
         const auto expected = composeDoubleArt (setting.state);
         juce::Image outsideKnobs = shown.createCopy(), expectedOutsideKnobs = expected.createCopy();
         for (size_t i = 0; i < PanelLayout::knobCount; ++i)
@@ -205,7 +206,7 @@ TEST_F (PanelScaling, AtTwiceThePanelsPixelsEveryPixelIsOneOfTheDoubleArt)
         EXPECT_EQ (0, compare (outsideKnobs, expectedOutsideKnobs).largest);
 
         const auto everywhere = compare (shown, expected);
-        EXPECT_LE (everywhere.largest, 2);
+        EXPECT_LE (everywhere.largest, 1);
         EXPECT_LT (everywhere.differingShare, 0.001);
     }
 }
@@ -230,10 +231,12 @@ TEST_F (PanelScaling, AtOneAndAHalfThePanelIsTheDoubleArtResampled)
         }
 
         // Each layer is resampled on its own where the reference resamples the finished picture,
-        // which differs where a layer's edge falls between physical pixels.
+        // which differs where a layer's edge falls between physical pixels (measured: mean 0.04 to
+        // 0.09 levels, at most 31). The single-resolution art scaled up by one and a half is off
+        // by a mean of about 3.9.
         const auto area = expected.getBounds().reduced (2);
-        EXPECT_LT (panel::meanDifference (shown, expected, area), 1.5);
-        EXPECT_LE (panel::largestDifference (shown, expected, area), 64);
+        EXPECT_LT (panel::meanDifference (shown, expected, area), 0.25);
+        EXPECT_LE (panel::largestDifference (shown, expected, area), 40);
     }
 }
 

@@ -4,8 +4,8 @@
 
 #include <iostream>
 
-// Writes the nine front-panel PNGs into a folder (default: resources/images of the source tree
-// this tool was built from).
+// Writes the nine front-panel PNGs and their 2x versions (<name>_2x.png) into a folder (default:
+// resources/images of the source tree this tool was built from).
 //   palvero-panel-images [OUTPUT_FOLDER]
 int main (int argc, char** argv)
 {

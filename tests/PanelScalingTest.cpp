@@ -192,8 +192,8 @@ TEST_F (PanelScaling, AtTwiceThePanelsPixelsEveryPixelIsOneOfTheDoubleArt)
 
         // The read-outs, lamp, glass and backgrounds are copied one for one. The knobs' markers
         // are resampled while they turn, by a transform that reaches the same rotation through
-        // the panel's scale: one level on a few edge pixels (measured: at most 1, on under 0.04 %
-        // of the pixels), nowhere else.
+        // the panel's scale: a level or two on a few edge pixels (measured: at most 1 with JUCE 7
+        // and 2 with JUCE 8, on under 0.04 % of the pixels), nowhere else.
         const auto expected = composeDoubleArt (setting.state);
         juce::Image outsideKnobs = shown.createCopy(), expectedOutsideKnobs = expected.createCopy();
         for (size_t i = 0; i < PanelLayout::knobCount; ++i)
@@ -206,7 +206,7 @@ TEST_F (PanelScaling, AtTwiceThePanelsPixelsEveryPixelIsOneOfTheDoubleArt)
         EXPECT_EQ (0, compare (outsideKnobs, expectedOutsideKnobs).largest);
 
         const auto everywhere = compare (shown, expected);
-        EXPECT_LE (everywhere.largest, 1);
+        EXPECT_LE (everywhere.largest, 2);
         EXPECT_LT (everywhere.differingShare, 0.001);
     }
 }

@@ -1,8 +1,9 @@
 // The glue engine's chunk kernel, written once for any vector width.
 //
-// Included only by the kernel sources (GlueKernelBaseline.cpp, GlueKernelAvx2.cpp), each of which
-// first defines, inside namespace GLUE_KERNEL_NAMESPACE's unnamed namespace:
-//   GlueVector      the vector of doubles this build works on (double, __m128d or __m256d)
+// Included only by the kernel sources (GlueKernelBaseline.cpp, GlueKernelAvx2.cpp,
+// GlueKernelAvx512.cpp), each of which first defines, inside namespace GLUE_KERNEL_NAMESPACE's
+// unnamed namespace:
+//   GlueVector      the vector of doubles this build works on (double, __m128d, __m256d or __m512d)
 //   GlueUIntVector  the vector of 64-bit unsigned integers of the same width
 //   sqrtOf          a correctly rounded square root of a GlueVector
 //   lookUp          the table entries a GlueUIntVector of indices points at, as a GlueVector
@@ -38,7 +39,7 @@ namespace
 using V = GlueVector;
 using U = GlueUIntVector;
 constexpr int lanes = (int) (sizeof (V) / sizeof (double));
-static_assert (GlueKernelState::maxChunkFrames % 4 == 0, "whole vectors per chunk");
+static_assert (GlueKernelState::maxChunkFrames % lanes == 0, "whole vectors per chunk");
 
 constexpr double ln10 = 2.302585092994046;
 constexpr double flushThreshold = 1.0e-8;

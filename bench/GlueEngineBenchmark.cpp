@@ -80,6 +80,9 @@ struct Variant
     const char* kernel = ""; // the kernel build that runs, for the glue engine's variants
 };
 
+const char* kernelOf (const GlueEngine& engine) { return GlueEngine::nameOf (engine.activeKernel()); }
+const char* kernelOf (const ReferenceGlueEngine&) { return ""; }
+
 template <typename Engine>
 Variant perSampleEngine (const Settings& s)
 {
@@ -108,7 +111,7 @@ Variant perSampleEngine (const Settings& s)
             engine->grPeak = 0.0;
             return peak;
         },
-        std::is_same_v<Engine, GlueEngine> ? GlueEngine::nameOf (engine->activeKernel()) : ""
+        kernelOf (*engine)
     };
 }
 

@@ -6,6 +6,7 @@
 #include "processor/GlueKernel.h"
 
 #if (defined (__GNUC__) || defined (__clang__)) && defined (__AVX512F__) && defined (__AVX512DQ__) && defined (__AVX512VL__)
+ #include <cstddef>
  #include <immintrin.h>
 
 namespace glue_kernel_avx512
@@ -14,14 +15,21 @@ namespace
 {
 using GlueVector = __m512d;
 typedef std::uint64_t GlueUIntVector __attribute__ ((vector_size (64)));
-// The masked forms with all eight lanes selected: the unmasked ones start from an undefined
-// vector, on which GCC 12's own header trips its uninitialised-value warning.
-constexpr __mmask8 allLanes = 0xFF;
-inline GlueVector lookUp (const double* table, GlueUIntVector index) noexcept
+// The kernel's tables hold 32 doubles: four registers. Two two-register permutes pick an entry
+// from each half by the index's low four bits, and its fifth bit picks the half.
+template <std::size_t size>
+inline GlueVector lookUp (const double (&table)[size], GlueUIntVector index) noexcept
 {
-    return _mm512_mask_i64gather_pd (_mm512_setzero_pd(), allLanes, (__m512i) index, table, sizeof (double));
+    static_assert (size == 32, "a table of four registers");
+    const __m512i i = (__m512i) index;
+    const __m512d lowHalf = _mm512_permutex2var_pd (_mm512_loadu_pd (table), i, _mm512_loadu_pd (table + 8));
+    const __m512d highHalf = _mm512_permutex2var_pd (_mm512_loadu_pd (table + 16), i, _mm512_loadu_pd (table + 24));
+    return _mm512_mask_blend_pd (_mm512_test_epi64_mask (i, _mm512_set1_epi64 (16)), lowHalf, highHalf);
 }
-inline GlueVector sqrtOf (GlueVector x) noexcept { return _mm512_mask_sqrt_pd (_mm512_setzero_pd(), allLanes, x); }
+
+// The masked form with all eight lanes selected: the unmasked one starts from an undefined vector,
+// on which GCC 12's own header trips its uninitialised-value warning.
+inline GlueVector sqrtOf (GlueVector x) noexcept { return _mm512_mask_sqrt_pd (_mm512_setzero_pd(), (__mmask8) 0xFF, x); }
 } // namespace
 } // namespace glue_kernel_avx512
 

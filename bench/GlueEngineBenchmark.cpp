@@ -6,7 +6,12 @@
 //
 //   palvero_bench                          all benchmarks, 9 repetitions, medians and ratios
 //   palvero_bench --probe NAME BLOCKS      process BLOCKS blocks with one variant and exit, for
-//                                          instruction counts under callgrind (bench/callgrind.sh)
+//                                          instruction counts under callgrind (bench/callgrind.sh);
+//                                          prints the kernel build that ran
+//
+// The engine rows name their kernel build; a build the machine cannot run falls back to the
+// widest one it can (the table says which ran). The processor rows and "knobs moving" use the
+// build a plug-in would: the fastest, or the one PALVERO_KERNEL names (baseline, avx2, avx512).
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +77,11 @@ struct Variant
 {
     std::function<void (int block)> processBlock;
     std::function<double()> takeGainReductionPeak;
+    const char* kernel = ""; // the kernel build that runs, for the glue engine's variants
 };
+
+const char* kernelOf (const GlueEngine& engine) { return GlueEngine::nameOf (engine.activeKernel()); }
+const char* kernelOf (const ReferenceGlueEngine&) { return ""; }
 
 template <typename Engine>
 Variant perSampleEngine (const Settings& s)
@@ -101,14 +110,15 @@ Variant perSampleEngine (const Settings& s)
             const double peak = engine->grPeak;
             engine->grPeak = 0.0;
             return peak;
-        }
+        },
+        kernelOf (*engine)
     };
 }
 
 // The engine's block processing with one knob value per frame, as the processor hands them over;
 // `automated` moves all five knobs at every frame (the worst case for the engine's caches).
-template <bool automated, GlueEngine::Kernel kernel>
-Variant blockEngine (const Settings& s)
+template <bool automated>
+Variant blockEngine (const Settings& s, GlueEngine::Kernel kernel)
 {
     struct Buffers
     {
@@ -144,9 +154,15 @@ Variant blockEngine (const Settings& s)
             const double peak = b->engine.grPeak;
             b->engine.grPeak = 0.0;
             return peak;
-        }
+        },
+        GlueEngine::nameOf (b->engine.activeKernel())
     };
 }
+
+template <GlueEngine::Kernel kernel>
+Variant engineBuild (const Settings& s) { return blockEngine<false> (s, kernel); }
+
+Variant engineWithKnobsMoving (const Settings& s) { return blockEngine<true> (s, GlueEngine::defaultKernel()); }
 
 template <typename Sample>
 Variant processorPath (const Settings& s)
@@ -174,7 +190,8 @@ Variant processorPath (const Settings& s)
             benchmark::DoNotOptimize (buffer->getReadPointer (0)[blockSize - 1]);
         },
         // The processor reads and clears the engine's peak itself.
-        [] { return -1.0; }
+        [] { return -1.0; },
+        GlueEngine::nameOf (GlueEngine::defaultKernel()) // what the processor's engine picks
     };
 }
 
@@ -191,18 +208,27 @@ const std::vector<NamedVariant>& variants()
     static const std::vector<NamedVariant> all {
         { "literal engine", perSampleEngine<ReferenceGlueEngine> },
         { "engine, per sample", perSampleEngine<GlueEngine> },
-        { "engine", blockEngine<false, GlueEngine::Kernel::avx2> },
-        { "engine, baseline build", blockEngine<false, GlueEngine::Kernel::baseline> },
-        { "engine, knobs moving", blockEngine<true, GlueEngine::Kernel::avx2> },
+        { "engine, AVX-512 build", engineBuild<GlueEngine::Kernel::avx512> },
+        { "engine, AVX2 build", engineBuild<GlueEngine::Kernel::avx2> },
+        { "engine, baseline build", engineBuild<GlueEngine::Kernel::baseline> },
+        { "engine, knobs moving", engineWithKnobsMoving },
         { "processBlock float", processorPath<float> },
         { "processBlock double", processorPath<double> },
     };
     return all;
 }
 
+// The kernel build each variant ran, for the closing table.
+std::map<std::string, std::string>& kernelsRun()
+{
+    static std::map<std::string, std::string> kernels;
+    return kernels;
+}
+
 void runVariant (benchmark::State& state, const NamedVariant& variant, const Settings& settings)
 {
     auto v = variant.make (settings);
+    kernelsRun()[variant.name] = v.kernel;
 
     // Half a second of warm-up so the loudness window and envelopes are in their working range.
     int block = 0;
@@ -274,7 +300,7 @@ public:
     {
         ConsoleReporter::Finalize();
         std::printf ("\nCPU time per stereo frame, 48 kHz, 512-frame blocks (median of the repetitions)\n");
-        std::printf ("%-28s %-8s %12s %16s\n", "path", "settings", "ns/frame", "vs literal");
+        std::printf ("%-28s %-8s %-9s %12s %16s\n", "path", "settings", "kernel", "ns/frame", "vs literal");
 
         for (const auto* settings : { &defaultSettings, &extremeSettings })
         {
@@ -287,10 +313,11 @@ public:
                 if (medians.count (key) == 0)
                     continue;
                 const double ns = medians[key];
+                const char* kernel = kernelsRun()[variant.name].c_str();
                 if (literal > 0.0)
-                    std::printf ("%-28s %-8s %12.1f %15.2fx\n", variant.name, settings->name, ns, literal / ns);
+                    std::printf ("%-28s %-8s %-9s %12.1f %15.2fx\n", variant.name, settings->name, kernel, ns, literal / ns);
                 else
-                    std::printf ("%-28s %-8s %12.1f\n", variant.name, settings->name, ns);
+                    std::printf ("%-28s %-8s %-9s %12.1f\n", variant.name, settings->name, kernel, ns);
             }
         }
     }
@@ -308,6 +335,7 @@ int probe (const char* name, int blocks)
                 auto v = variant.make (*settings);
                 for (int block = 0; block < blocks; ++block)
                     v.processBlock (block);
+                std::printf ("kernel: %s\n", v.kernel[0] != 0 ? v.kernel : "-");
                 return 0;
             }
 
@@ -321,8 +349,8 @@ int probe (const char* name, int blocks)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    std::printf ("fastest glue kernel on this machine: %s\n",
-                 GlueEngine::fastestKernel() == GlueEngine::Kernel::avx2 ? "AVX2" : "baseline (no AVX2: the AVX2 rows run the baseline)");
+    std::printf ("fastest glue kernel on this machine: %s; a plug-in would use: %s\n", GlueEngine::nameOf (GlueEngine::fastestKernel()),
+                 GlueEngine::nameOf (GlueEngine::defaultKernel()));
 
     if (argc == 4 && std::strcmp (argv[1], "--probe") == 0)
         return probe (argv[2], std::atoi (argv[3]));

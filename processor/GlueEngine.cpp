@@ -2,7 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
+
+#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__)
+ #include <cpuid.h>
+ #include <cstdint>
+#endif
 
 namespace
 {
@@ -13,41 +20,146 @@ constexpr int maxWindowLength = 1 << 26;
 
 GlueKernelFunction kernelFunction (GlueEngine::Kernel kernel) noexcept
 {
-    return kernel == GlueEngine::Kernel::avx2 ? glue_kernel_avx2::processChunk : glue_kernel_baseline::processChunk;
+    switch (kernel)
+    {
+        case GlueEngine::Kernel::avx512: return glue_kernel_avx512::processChunk;
+        case GlueEngine::Kernel::avx2:   return glue_kernel_avx2::processChunk;
+        case GlueEngine::Kernel::baseline: break;
+    }
+
+    return glue_kernel_baseline::processChunk;
+}
+
+// Which wide builds this processor and operating system can run. An instruction set is usable
+// only when the processor has it and the system saves and restores its registers on every
+// context switch (the XCR0 bits the system sets through XSETBV); a processor with AVX-512 under a
+// system that does not save the upper halves of the vector registers would corrupt them.
+struct UsableInstructionSets
+{
+    bool avx2 = false;
+    bool avx512 = false;
+};
+
+#if (defined (__GNUC__) || defined (__clang__)) && defined (__x86_64__)
+// CPUID leaf 1, ECX.
+constexpr unsigned cpuidOsUsesXsave = 1u << 27;
+constexpr unsigned cpuidAvx = 1u << 28;
+// CPUID leaf 7 sub-leaf 0, EBX.
+constexpr unsigned cpuidAvx2 = 1u << 5;
+constexpr unsigned cpuidAvx512F = 1u << 16;
+constexpr unsigned cpuidAvx512DQ = 1u << 17;
+constexpr unsigned cpuidAvx512VL = 1u << 31;
+// XCR0: register state the system saves.
+constexpr std::uint64_t xcr0Sse = 1u << 1;
+constexpr std::uint64_t xcr0Avx = 1u << 2;        // upper halves of YMM0-15
+constexpr std::uint64_t xcr0Opmask = 1u << 5;     // k0-k7
+constexpr std::uint64_t xcr0ZmmHi256 = 1u << 6;   // upper halves of ZMM0-15
+constexpr std::uint64_t xcr0Hi16Zmm = 1u << 7;    // ZMM16-31
+
+std::uint64_t extendedControlRegister0() noexcept
+{
+    // XGETBV by its encoding, so that this file needs no XSAVE code generation flag.
+    std::uint32_t low = 0, high = 0;
+    __asm__ volatile (".byte 0x0f, 0x01, 0xd0" : "=a" (low), "=d" (high) : "c" (0));
+    return ((std::uint64_t) high << 32) | low;
+}
+
+UsableInstructionSets detectInstructionSets() noexcept
+{
+    UsableInstructionSets usable;
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+
+    if (__get_cpuid (1, &eax, &ebx, &ecx, &edx) == 0)
+        return usable;
+
+    // XGETBV itself is only defined once the system has turned XSAVE on.
+    if ((ecx & cpuidOsUsesXsave) == 0 || (ecx & cpuidAvx) == 0)
+        return usable;
+
+    const std::uint64_t savedState = extendedControlRegister0();
+
+    if (__get_cpuid_max (0, nullptr) < 7)
+        return usable;
+
+    __cpuid_count (7, 0, eax, ebx, ecx, edx);
+
+    const auto saves = [savedState] (std::uint64_t bits) { return (savedState & bits) == bits; };
+    const auto has = [ebx] (unsigned bits) { return (ebx & bits) == bits; };
+
+    usable.avx2 = saves (xcr0Sse | xcr0Avx) && has (cpuidAvx2);
+    usable.avx512 = usable.avx2 && saves (xcr0Opmask | xcr0ZmmHi256 | xcr0Hi16Zmm)
+                    && has (cpuidAvx512F | cpuidAvx512DQ | cpuidAvx512VL);
+    return usable;
+}
+#else
+UsableInstructionSets detectInstructionSets() noexcept { return {}; }
+#endif
+
+const UsableInstructionSets& usableInstructionSets() noexcept
+{
+    static const UsableInstructionSets usable = detectInstructionSets();
+    return usable;
 }
 } // namespace
 
 GlueEngine::GlueEngine()
 {
-    useKernel (fastestKernel());
+    useKernel (defaultKernel());
     reset();
 }
 
 bool GlueEngine::kernelAvailable (Kernel k) noexcept
 {
-    if (k == Kernel::baseline)
-        return true;
+    switch (k)
+    {
+        case Kernel::avx512: return glue_kernel_avx512::built() && usableInstructionSets().avx512;
+        case Kernel::avx2:   return glue_kernel_avx2::built() && usableInstructionSets().avx2;
+        case Kernel::baseline: break;
+    }
 
-   #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
-    __builtin_cpu_init();
-    return glue_kernel_avx2::built() && __builtin_cpu_supports ("avx2");
-   #else
-    return false;
-   #endif
+    return true;
+}
+
+GlueEngine::Kernel GlueEngine::widestAvailableUpTo (Kernel k) noexcept
+{
+    for (auto candidate : { Kernel::avx512, Kernel::avx2 })
+        if (candidate <= k && kernelAvailable (candidate))
+            return candidate;
+
+    return Kernel::baseline;
 }
 
 GlueEngine::Kernel GlueEngine::fastestKernel() noexcept
 {
-    return kernelAvailable (Kernel::avx2) ? Kernel::avx2 : Kernel::baseline;
+    return widestAvailableUpTo (Kernel::avx512);
+}
+
+const char* GlueEngine::nameOf (Kernel k) noexcept
+{
+    switch (k)
+    {
+        case Kernel::avx512: return "avx512";
+        case Kernel::avx2:   return "avx2";
+        case Kernel::baseline: break;
+    }
+
+    return "baseline";
+}
+
+GlueEngine::Kernel GlueEngine::defaultKernel() noexcept
+{
+    if (const char* asked = std::getenv ("PALVERO_KERNEL"))
+        for (auto k : allKernels)
+            if (std::strcmp (asked, nameOf (k)) == 0)
+                return widestAvailableUpTo (k);
+
+    return fastestKernel();
 }
 
 void GlueEngine::useKernel (Kernel k) noexcept
 {
-    if (kernelAvailable (k))
-    {
-        kernel = k;
-        processChunk = kernelFunction (k);
-    }
+    kernel = widestAvailableUpTo (k);
+    processChunk = kernelFunction (kernel);
 }
 
 int GlueEngine::windowLengthFor (double sampleRate) noexcept

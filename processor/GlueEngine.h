@@ -59,11 +59,22 @@ public:
     void processBlock (const double* inL, const double* inR, double* outL, double* outR, int numFrames,
                        double sampleRate, const KnobValues& knobs, bool mono);
 
-    // The builds of the processing kernel. All give the same output; the wider one is faster.
-    enum class Kernel { baseline, avx2 };
+    // The builds of the processing kernel, narrowest first. All give the same output; the wider
+    // ones are faster. A wide build is available where it was compiled and the processor has its
+    // instructions and the operating system saves its registers.
+    enum class Kernel { baseline, avx2, avx512 };
+    static constexpr Kernel allKernels[] = { Kernel::baseline, Kernel::avx2, Kernel::avx512 };
     static bool kernelAvailable (Kernel kernel) noexcept;
     static Kernel fastestKernel() noexcept;
-    void useKernel (Kernel kernel) noexcept;  // ignored unless kernelAvailable (kernel)
+    // The widest available build no wider than the one asked for (the baseline at worst).
+    static Kernel widestAvailableUpTo (Kernel kernel) noexcept;
+    // What a new engine uses: the fastest build, or the widest available no wider than the one
+    // named by the environment variable PALVERO_KERNEL (baseline, avx2 or avx512), so that each
+    // build can be measured in a host. Reads the environment: call it off the audio thread.
+    static Kernel defaultKernel() noexcept;
+    static const char* nameOf (Kernel kernel) noexcept; // as PALVERO_KERNEL spells it
+    // Uses widestAvailableUpTo (kernel), so a build the machine cannot run is never called.
+    void useKernel (Kernel kernel) noexcept;
     Kernel activeKernel() const noexcept { return kernel; }
 
     // Largest linear gain-reduction factor since the processor last cleared it (1.0 = none).

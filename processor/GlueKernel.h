@@ -93,11 +93,17 @@ struct GlueKernelChunk
 
 using GlueKernelFunction = void (*) (GlueKernelState&, const GlueKernelChunk&);
 
-// The builds of the kernel. The wide one exists only on x86-64 with GCC or Clang, and must only
-// be called on a processor that has AVX2 (see GlueEngine::kernelAvailable).
+// The builds of the kernel. The wide ones exist only on x86-64 with GCC or Clang, and must only
+// be called where the processor and the operating system support their instructions (see
+// GlueEngine::kernelAvailable).
 namespace glue_kernel_baseline { void processChunk (GlueKernelState&, const GlueKernelChunk&); }
 namespace glue_kernel_avx2
 {
 void processChunk (GlueKernelState&, const GlueKernelChunk&);
 bool built() noexcept; // false where the compiler or target could not build it
+}
+namespace glue_kernel_avx512
+{
+void processChunk (GlueKernelState&, const GlueKernelChunk&);
+bool built() noexcept;
 }

@@ -1,8 +1,9 @@
 // The glue engine's chunk kernel, written once for any vector width.
 //
-// Included only by the kernel sources (GlueKernelBaseline.cpp, GlueKernelAvx2.cpp), each of which
-// first defines, inside namespace GLUE_KERNEL_NAMESPACE's unnamed namespace:
-//   GlueVector      the vector of doubles this build works on (double, __m128d or __m256d)
+// Included only by the kernel sources (GlueKernelBaseline.cpp, GlueKernelAvx2.cpp,
+// GlueKernelAvx512.cpp), each of which first defines, inside namespace GLUE_KERNEL_NAMESPACE's
+// unnamed namespace:
+//   GlueVector      the vector of doubles this build works on (double, __m128d, __m256d or __m512d)
 //   GlueUIntVector  the vector of 64-bit unsigned integers of the same width
 //   sqrtOf          a correctly rounded square root of a GlueVector
 //   lookUp          the table entries a GlueUIntVector of indices points at, as a GlueVector
@@ -19,8 +20,8 @@
 // that decides a branch of the algorithm (flushes, the loudness ratio, the dense-low-band switch)
 // use the same operations in the same order as that per-frame form, so they are bit-for-bit the
 // same. Levels, release coefficients, band gains and the output gain come from the table-driven
-// approximations below (the exponential within a hair over half a unit in the last place of the
-// exact result, the logarithm within half a unit plus 3e-18) and so differ from it only by
+// approximations below (the exponential within 0.56 units in the last place of the exact result,
+// the logarithm within half a unit plus 7e-18) and so differ from it only by
 // rounding, which the envelopes carry on without amplifying; where an argument falls outside the
 // approximations' range the frame is recomputed with the C library.
 
@@ -38,7 +39,7 @@ namespace
 using V = GlueVector;
 using U = GlueUIntVector;
 constexpr int lanes = (int) (sizeof (V) / sizeof (double));
-static_assert (GlueKernelState::maxChunkFrames % 4 == 0, "whole vectors per chunk");
+static_assert (GlueKernelState::maxChunkFrames % lanes == 0, "whole vectors per chunk");
 
 constexpr double ln10 = 2.302585092994046;
 constexpr double flushThreshold = 1.0e-8;
@@ -125,19 +126,22 @@ inline bool anyMarked (const GlueKernelState& s, int paddedFrames) noexcept
     return any != 0;
 }
 
-// e^x for |x| <= fastExpLimit. x = (128 k + j) ln 2 / 128 + r with 0 <= j < 128 and
-// |r| <= ln 2 / 256; e^x = 2^k 2^(j/128) e^r, with 2^(j/128) from the table as a sum of two
-// doubles and e^r - 1 from its Taylor series to the 5th power (the first term left out is below
-// 6e-19), so the result is within a hair over half a unit in the last place.
+// e^x for |x| <= fastExpLimit. x = (32 k + j) ln 2 / 32 + r with 0 <= j < 32 and
+// |r| <= ln 2 / 64; e^x = 2^k 2^(j/32) e^r, with 2^(j/32) from the table as a sum of two
+// doubles and e^r - 1 from its Taylor series to the 6th power (the first term left out is below
+// 4e-18), so the result is within 0.56 units in the last place (the largest error seen over 2e7
+// arguments was 0.555). The tables are small enough for the widest build to look them up with
+// register permutes instead of a load per frame.
 inline V fastExp (V x) noexcept
 {
-    static_assert (expTableSize == 1 << 7, "the shift by 7 below divides by the table size");
+    static_assert (expTableSize == 1 << 5, "the shift by 5 below divides by the table size");
     constexpr double stepsPerNeper = expTableSize * log2e;
     const V shifted = x * stepsPerNeper + roundingShifter;
     const V n = shifted - roundingShifter;
     const V r = (x - n * (ln2Hi / expTableSize)) - n * (ln2Lo / expTableSize);
 
-    V p = r * (1.0 / 120.0) + (1.0 / 24.0);
+    V p = r * (1.0 / 720.0) + (1.0 / 120.0);
+    p = p * r + (1.0 / 24.0);
     p = p * r + (1.0 / 6.0);
     p = p * r + 0.5;
     const V expm1R = r + r * r * p;
@@ -146,24 +150,27 @@ inline V fastExp (V x) noexcept
     const U j = steps & (std::uint64_t) (expTableSize - 1);
     const V high = lookUp (twoToTheHigh, j);
     const V low = lookUp (twoToTheLow, j);
-    const U exponentBits = ((steps + 1023u * expTableSize) >> 7) << 52;
+    const U exponentBits = ((steps + 1023u * expTableSize) >> 5) << 52;
     return (high + (low + high * expm1R)) * bitCast<V> (exponentBits);
 }
 
-// ln x for positive, normal, finite x. x = 2^e m with 1 <= m < 2; c, the centre of the 128th of
-// [1, 2) that holds m, is within 1/256 of it, so m - c is exact and r = (m - c) / c, taken as
-// (m - c) times the table's 1/c, is below 2^-8; ln x = e ln 2 + ln c + ln (1 + r), the last from
-// its Taylor series to the 6th power (the first term left out is below 3e-18).
+// ln x for positive, normal, finite x. x = 2^e m with 1 <= m < 2; c, the centre of the 32nd of
+// [1, 2) that holds m, is within 1/64 of it, so m - c is exact and r = (m - c) / c, taken as
+// (m - c) times the table's 1/c, is below 2^-6; ln x = e ln 2 + ln c + ln (1 + r), the last from
+// its Taylor series to the 8th power (the first term left out is below 7e-18).
 inline V fastLog (V x) noexcept
 {
+    static_assert (logTableSize == 1 << 5, "the five leading bits of the mantissa pick the centre");
     const U bits = bitCast<U> (x);
     const V m = bitCast<V> ((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     const V e = bitCast<V> ((bits >> 52) + roundingShifterBits) - (roundingShifter + 1023.0);
-    const U i = (bits >> 45) & (std::uint64_t) (logTableSize - 1);
-    const V c = bitCast<V> ((i << 45) | 0x3FF0100000000000ull);
+    const U i = (bits >> 47) & (std::uint64_t) (logTableSize - 1);
+    const V c = bitCast<V> ((i << 47) | 0x3FF0400000000000ull);
 
     const V r = (m - c) * lookUp (inverseOfCentre, i);
-    V p = r * (-1.0 / 6.0) + (1.0 / 5.0);
+    V p = r * (-1.0 / 8.0) + (1.0 / 7.0);
+    p = p * r + (-1.0 / 6.0);
+    p = p * r + (1.0 / 5.0);
     p = p * r + (-1.0 / 4.0);
     p = p * r + (1.0 / 3.0);
     p = p * r + (-1.0 / 2.0);

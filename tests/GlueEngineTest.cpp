@@ -2,7 +2,11 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdlib>
+#include <iostream>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "processor/GlueEngine.h"
@@ -507,4 +511,92 @@ TEST (GlueEngineBlocks, LongBlocksGiveTheFrameByFrameOutputInPlaceOrNotAndWithou
             EXPECT_GT (inBlocks.grPeak, 1.05) << "the material should make the bands compress";
         }
     }
+}
+
+namespace
+{
+// Sets PALVERO_KERNEL for the life of the object and puts back what was there before.
+class KernelVariable
+{
+public:
+    explicit KernelVariable (const char* value)
+    {
+        if (const char* before = std::getenv (name))
+            previous = before;
+
+        if (value != nullptr)
+            ::setenv (name, value, 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ~KernelVariable()
+    {
+        if (previous.has_value())
+            ::setenv (name, previous->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+private:
+    static constexpr const char* name = "PALVERO_KERNEL";
+    std::optional<std::string> previous;
+};
+
+// A block of a loud tone through an engine, so a kernel the processor cannot run would fault.
+bool processesABlock (GlueEngine& engine)
+{
+    std::vector<double> left (300), right (300);
+    for (int n = 0; n < 300; ++n)
+        left[(size_t) n] = right[(size_t) n] = sine (2.0, 100.0, n);
+
+    std::vector<double> knobs (300, 0.5);
+    prepared (engine).processBlock (left.data(), right.data(), left.data(), right.data(), 300, sampleRate48k,
+                                    { knobs.data(), knobs.data(), knobs.data(), knobs.data(), knobs.data() }, false);
+
+    for (size_t n = 0; n < left.size(); ++n)
+        if (! std::isfinite (left[n]) || ! std::isfinite (right[n]))
+            return false;
+
+    return left[299] != 0.0;
+}
+} // namespace
+
+TEST (GlueEngineKernels, EachBuildCanBeForcedAndOneTheMachineCannotRunFallsBackToANarrowerOne)
+{
+    for (const auto asked : GlueEngine::allKernels)
+    {
+        SCOPED_TRACE (GlueEngine::nameOf (asked));
+        const auto expected = GlueEngine::widestAvailableUpTo (asked);
+
+        // The widest build up to the one asked for that the machine can run, and no narrower.
+        EXPECT_TRUE (GlueEngine::kernelAvailable (expected));
+        EXPECT_LE (expected, asked);
+        for (const auto between : GlueEngine::allKernels)
+            EXPECT_FALSE (between > expected && between <= asked && GlueEngine::kernelAvailable (between))
+                << GlueEngine::nameOf (between) << " was passed over";
+
+        const KernelVariable forced (GlueEngine::nameOf (asked));
+        EXPECT_EQ (GlueEngine::defaultKernel(), expected);
+
+        GlueEngine fromEnvironment;
+        EXPECT_EQ (fromEnvironment.activeKernel(), expected);
+        EXPECT_TRUE (processesABlock (fromEnvironment));
+
+        GlueEngine switched;
+        switched.useKernel (GlueEngine::Kernel::baseline);
+        switched.useKernel (asked);
+        EXPECT_EQ (switched.activeKernel(), expected);
+        EXPECT_TRUE (processesABlock (switched));
+    }
+
+    // Unset, empty or unknown: the fastest build.
+    for (const char* value : { (const char*) nullptr, "", "AVX512", "avx1024", "sse2" })
+    {
+        const KernelVariable forced (value);
+        EXPECT_EQ (GlueEngine::defaultKernel(), GlueEngine::fastestKernel()) << (value != nullptr ? value : "unset");
+        EXPECT_EQ (GlueEngine().activeKernel(), GlueEngine::fastestKernel()) << (value != nullptr ? value : "unset");
+    }
+
+    std::cout << "[ kernels   ] fastest on this machine: " << GlueEngine::nameOf (GlueEngine::fastestKernel()) << std::endl;
 }

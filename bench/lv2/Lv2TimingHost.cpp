@@ -5,9 +5,12 @@
 // measured in rounds that visit every plug-in in turn, and the median per plug-in is printed as
 // nanoseconds per stereo frame, with its ratio to the first plug-in named.
 //
-//   lv2-timing-host [--seconds S] [--rounds N] URI [URI...]
+//   lv2-timing-host [--seconds S] [--rounds N] [--env NAME=VALUE] URI [[--env NAME=VALUE] URI...]
 //
 // Plug-ins are looked up on the usual LV2 path (LV2_PATH adds bundles, such as a fresh build).
+// --env sets an environment variable while the next plug-in is instantiated (and names it in the
+// table), so one plug-in can be timed in several configurations it reads from its environment,
+// such as Palvero's PALVERO_KERNEL.
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
@@ -222,7 +225,12 @@ int main (int argc, char** argv)
 {
     double seconds = 10.0;
     int rounds = 7;
-    std::vector<std::string> uris;
+    struct Request
+    {
+        std::string uri, environment; // environment: NAME=VALUE or empty
+    };
+    std::vector<Request> requests;
+    std::string nextEnvironment;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -231,13 +239,18 @@ int main (int argc, char** argv)
             seconds = std::atof (argv[++i]);
         else if (argument == "--rounds" && i + 1 < argc)
             rounds = std::atoi (argv[++i]);
+        else if (argument == "--env" && i + 1 < argc && std::strchr (argv[i + 1], '=') != nullptr)
+            nextEnvironment = argv[++i];
         else
-            uris.push_back (argument);
+        {
+            requests.push_back ({ argument, nextEnvironment });
+            nextEnvironment.clear();
+        }
     }
 
-    if (uris.empty() || seconds <= 0.0 || rounds <= 0)
+    if (requests.empty() || seconds <= 0.0 || rounds <= 0)
     {
-        std::fprintf (stderr, "usage: %s [--seconds S] [--rounds N] URI [URI...]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [--seconds S] [--rounds N] [--env NAME=VALUE] URI [[--env NAME=VALUE] URI...]\n", argv[0]);
         return 2;
     }
 
@@ -282,8 +295,9 @@ int main (int argc, char** argv)
     const LilvPlugins* plugins = lilv_world_get_all_plugins (world);
 
     std::vector<std::unique_ptr<TimedPlugin>> timed;
-    for (const auto& uri : uris)
+    for (const auto& request : requests)
     {
+        const std::string& uri = request.uri;
         LilvNode* uriNode = lilv_new_uri (world, uri.c_str());
         const LilvPlugin* plugin = lilv_plugins_get_by_uri (plugins, uriNode);
         lilv_node_free (uriNode);
@@ -294,7 +308,24 @@ int main (int argc, char** argv)
             return 1;
         }
 
+        // The variable holds only while the plug-in is made, where it reads its settings.
+        const std::string name = request.environment.substr (0, request.environment.find ('='));
+        const char* previous = name.empty() ? nullptr : std::getenv (name.c_str());
+        const std::string previousValue = previous != nullptr ? previous : "";
+        if (! name.empty())
+            setenv (name.c_str(), request.environment.substr (name.size() + 1).c_str(), 1);
+
         auto loaded = std::make_unique<TimedPlugin> (world, plugin, features, uri);
+
+        if (! name.empty())
+        {
+            if (previous != nullptr)
+                setenv (name.c_str(), previousValue.c_str(), 1);
+            else
+                unsetenv (name.c_str());
+            loaded->name += " [" + request.environment + "]";
+        }
+
         if (! loaded->loaded() || ! loaded->stereo())
         {
             std::fprintf (stderr, "could not instantiate %s as a stereo plug-in\n", uri.c_str());

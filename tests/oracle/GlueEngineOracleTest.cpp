@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -149,7 +151,7 @@ struct SideBySide
     long long framesDone = 0;
     Calls calls;
 
-    explicit SideBySide (GlueEngine::Kernel kernel = GlueEngine::fastestKernel(), Calls c = Calls::blocks) : calls (c)
+    explicit SideBySide (GlueEngine::Kernel kernel = GlueEngine::defaultKernel(), Calls c = Calls::blocks) : calls (c)
     {
         engine.useKernel (kernel);
         prepare (48000.0);
@@ -282,8 +284,9 @@ TEST (GlueEngineAgainstReference, FollowsItAtEveryCornerOfTheParameterSpace)
     settings.push_back ({ 0.5, 0.25, 0.75, 0.5, 0.123 });
     settings.push_back ({ 0.001, 0.999, 0.001, 0.999, 0.001 });
 
-    // The baseline kernel here, so that it meets the reference directly too (the fastest kernel
-    // runs everywhere else, and KernelsAndCallPatternsGiveIdenticalOutput ties the two together).
+    // The baseline kernel here, so that it meets the reference directly too (the fastest kernel,
+    // or the one PALVERO_KERNEL names, runs everywhere else, and the GlueEngineBuilds tests tie
+    // all builds together).
     for (size_t i = 0; i < settings.size(); ++i)
     {
         SideBySide sides (GlueEngine::Kernel::baseline);
@@ -350,7 +353,7 @@ TEST (GlueEngineAgainstReference, ParameterChangesTakeEffectAtTheSampleTheyHappe
 TEST (GlueEngineAgainstReference, FollowsItAtEverySampleRateAndAcrossRateChanges)
 {
     // Frame by frame here: processSample is the engine's other way in.
-    SideBySide sides (GlueEngine::fastestKernel(), SideBySide::Calls::frameByFrame);
+    SideBySide sides (GlueEngine::defaultKernel(), SideBySide::Calls::frameByFrame);
     const double rates[] = { 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
     std::uint64_t seed = 50;
 
@@ -407,11 +410,28 @@ TEST (GlueEngineAgainstReference, ReferenceItselfTakesNonFiniteInputAsSilence)
     }
 }
 
+// The builds of the kernel this machine can run, reported so a log shows what was compared.
+std::vector<GlueEngine::Kernel> availableKernels()
+{
+    std::vector<GlueEngine::Kernel> available;
+    std::cout << "[ kernels   ]";
+
+    for (auto kernel : GlueEngine::allKernels)
+    {
+        std::cout << " " << GlueEngine::nameOf (kernel) << (GlueEngine::kernelAvailable (kernel) ? "" : " (not on this machine)");
+        if (GlueEngine::kernelAvailable (kernel))
+            available.push_back (kernel);
+    }
+
+    std::cout << std::endl;
+    return available;
+}
+
 TEST (GlueEngineBuilds, KernelsAndCallPatternsGiveIdenticalOutput)
 {
-    // The baseline kernel frame by frame through processSample, against the fastest kernel this
-    // machine has in blocks of assorted sizes: the output must be the same to the last bit, so
-    // what the reference comparisons show for one holds for the other.
+    // The baseline kernel frame by frame through processSample, against every kernel this machine
+    // has in blocks of assorted sizes: the output must be the same to the last bit, so what the
+    // reference comparisons show for one holds for all.
     const double sampleRate = 44100.0;
     TestProgramme::Random random (4);
     std::vector<double> frames;
@@ -432,50 +452,158 @@ TEST (GlueEngineBuilds, KernelsAndCallPatternsGiveIdenticalOutput)
             knobs[row].push_back (value);
     }
 
-    GlueEngine frameByFrame, inBlocks;
-    frameByFrame.useKernel (GlueEngine::Kernel::baseline);
-    inBlocks.useKernel (GlueEngine::fastestKernel());
-    for (auto* engine : { &frameByFrame, &inBlocks })
+    for (const auto kernel : availableKernels())
     {
-        engine->reset();
-        engine->prepare (sampleRate, 90.0, 0.8);
+        SCOPED_TRACE (std::string ("in blocks: ") + GlueEngine::nameOf (kernel));
+        GlueEngine frameByFrame, inBlocks;
+        frameByFrame.useKernel (GlueEngine::Kernel::baseline);
+        inBlocks.useKernel (kernel);
+        ASSERT_EQ (inBlocks.activeKernel(), kernel);
+
+        for (auto* engine : { &frameByFrame, &inBlocks })
+        {
+            engine->reset();
+            engine->prepare (sampleRate, 90.0, 0.8);
+        }
+
+        std::vector<double> left, right;
+        TestProgramme::Random blockSizes (4);
+        for (int start = 0, block = 0; start < numFrames; start += (int) left.size(), ++block)
+        {
+            const int size = std::min (1 + blockSizes.below (block % 4 == 0 ? 8 : 700), numFrames - start);
+            left.resize ((size_t) size);
+            right.resize ((size_t) size);
+
+            for (int n = 0; n < size; ++n)
+            {
+                left[(size_t) n] = frames[2 * (size_t) (start + n)];
+                right[(size_t) n] = frames[2 * (size_t) (start + n) + 1];
+            }
+
+            const auto at = [&] (int row) { return knobs[row].data() + start; };
+            inBlocks.processBlock (left.data(), right.data(), left.data(), right.data(), size, sampleRate,
+                                   { at (0), at (1), at (2), at (3), at (4) }, false);
+
+            for (int n = 0; n < size; ++n)
+            {
+                const size_t k = (size_t) (start + n);
+                double l, r;
+                frameByFrame.processSample (frames[2 * k], frames[2 * k + 1], &l, &r, sampleRate,
+                                            knobs[0][k], knobs[1][k], knobs[2][k], knobs[3][k], knobs[4][k], false);
+                ASSERT_EQ (left[(size_t) n], l) << "frame " << k;
+                ASSERT_EQ (right[(size_t) n], r) << "frame " << k;
+            }
+
+            ASSERT_EQ (inBlocks.grPeak, frameByFrame.grPeak) << "block " << block;
+            ASSERT_EQ (inBlocks.lastGainReductionFactor, frameByFrame.lastGainReductionFactor) << "block " << block;
+            for (auto band : { GlueEngine::Band::low, GlueEngine::Band::mid, GlueEngine::Band::side })
+                ASSERT_EQ (inBlocks.bandEnvelopeDb (band), frameByFrame.bandEnvelopeDb (band)) << "block " << block;
+            ASSERT_EQ (inBlocks.windowSum(), frameByFrame.windowSum());
+        }
+    }
+}
+
+// Folds every bit of a run's results into one number (64-bit FNV-1a over the values' bytes).
+class ResultHash
+{
+public:
+    void add (double value)
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &value, sizeof bits);
+
+        for (int byte = 0; byte < 8; ++byte, bits >>= 8)
+            hash = (hash ^ (bits & 0xFF)) * 0x100000001B3ull;
     }
 
-    std::cout << "[ kernels   ] compared baseline with " << (GlueEngine::fastestKernel() == GlueEngine::Kernel::avx2 ? "AVX2" : "baseline")
-              << std::endl;
+    std::uint64_t value() const { return hash; }
 
-    std::vector<double> left, right;
-    for (int start = 0, block = 0; start < numFrames; start += (int) left.size(), ++block)
+private:
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+};
+
+TEST (GlueEngineBuilds, EveryBuildGivesTheSameBitsOverProgrammesRatesAndSettings)
+{
+    // Every programme at rates from one with no loudness window to 192 kHz, at fixed settings
+    // (defaults, corners, middles) and with every knob moving at random frames, in blocks of
+    // assorted sizes and in mono; each build's outputs, gain-reduction readings, envelopes and
+    // window sums hashed to the last bit. Every build must give the baseline's hash.
+    const double rates[] = { 2.0, 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    const std::vector<Parameters> fixedSettings { {}, { 0.0, 0.0, 0.0, 0.0, 0.0 }, { 1.0, 1.0, 0.0, 1.0, 1.0 },
+                                                  { 1.0, 1.0, 1.0, 0.0, 0.0 }, { 0.5, 0.25, 0.75, 0.5, 0.123 } };
+    const int settingsPerRun = (int) fixedSettings.size() + 1; // the last one moves the knobs
+    const auto kinds = TestProgramme::allKinds();
+
+    const auto hashOf = [&] (GlueEngine::Kernel kernel)
     {
-        const int size = std::min (1 + random.below (block % 4 == 0 ? 8 : 700), numFrames - start);
-        left.resize ((size_t) size);
-        right.resize ((size_t) size);
+        ResultHash hash;
+        TestProgramme::Random random (21);
+        int run = 0;
 
-        for (int n = 0; n < size; ++n)
-        {
-            left[(size_t) n] = frames[2 * (size_t) (start + n)];
-            right[(size_t) n] = frames[2 * (size_t) (start + n) + 1];
-        }
+        for (const double rate : rates)
+            for (const auto kind : kinds)
+            {
+                const int setting = run % settingsPerRun;
+                const bool mono = run % 7 == 6;
+                // The rate with no window gets the 48 kHz band split and programme.
+                const double splitRate = rate < 8000.0 ? 48000.0 : rate;
+                const auto frames = TestProgramme::make (kind, splitRate, framesFor (0.25, 48000.0), 300 + (std::uint64_t) run);
+                const int numFrames = (int) (frames.size() / 2);
+                ++run;
 
-        const auto at = [&] (int row) { return knobs[row].data() + start; };
-        inBlocks.processBlock (left.data(), right.data(), left.data(), right.data(), size, sampleRate,
-                               { at (0), at (1), at (2), at (3), at (4) }, false);
+                GlueEngine engine;
+                engine.useKernel (kernel);
+                engine.reset();
+                engine.prepare (splitRate, 90.0, 0.8);
 
-        for (int n = 0; n < size; ++n)
-        {
-            const size_t k = (size_t) (start + n);
-            double l, r;
-            frameByFrame.processSample (frames[2 * k], frames[2 * k + 1], &l, &r, sampleRate,
-                                        knobs[0][k], knobs[1][k], knobs[2][k], knobs[3][k], knobs[4][k], false);
-            ASSERT_EQ (left[(size_t) n], l) << "frame " << k;
-            ASSERT_EQ (right[(size_t) n], r) << "frame " << k;
-        }
+                std::vector<double> knobs[5], left, right;
+                Parameters p = setting < (int) fixedSettings.size() ? fixedSettings[(size_t) setting] : Parameters {};
+                for (int n = 0; n < numFrames; ++n)
+                {
+                    if (setting == (int) fixedSettings.size() && random.uniform() < 0.01)
+                        p = { random.uniform(), random.uniform(), random.uniform(), random.uniform(), random.uniform() };
+                    for (auto [row, value] : { std::pair { 0, p.trim }, { 1, p.amount }, { 2, p.wide }, { 3, p.bass }, { 4, p.out } })
+                        knobs[row].push_back (value);
+                }
 
-        ASSERT_EQ (inBlocks.grPeak, frameByFrame.grPeak) << "block " << block;
-        ASSERT_EQ (inBlocks.lastGainReductionFactor, frameByFrame.lastGainReductionFactor) << "block " << block;
-        for (auto band : { GlueEngine::Band::low, GlueEngine::Band::mid, GlueEngine::Band::side })
-            ASSERT_EQ (inBlocks.bandEnvelopeDb (band), frameByFrame.bandEnvelopeDb (band)) << "block " << block;
-        ASSERT_EQ (inBlocks.windowSum(), frameByFrame.windowSum());
+                for (int start = 0; start < numFrames; start += (int) left.size())
+                {
+                    const int size = std::min (1 + random.below (600), numFrames - start);
+                    left.assign ((size_t) size, 0.0);
+                    right.assign ((size_t) size, 0.0);
+                    for (int n = 0; n < size; ++n)
+                    {
+                        left[(size_t) n] = frames[2 * (size_t) (start + n)];
+                        right[(size_t) n] = mono ? left[(size_t) n] : frames[2 * (size_t) (start + n) + 1];
+                    }
+
+                    const auto at = [&] (int row) { return knobs[row].data() + start; };
+                    engine.processBlock (left.data(), mono ? left.data() : right.data(), left.data(), right.data(), size, rate,
+                                         { at (0), at (1), at (2), at (3), at (4) }, mono);
+
+                    for (int n = 0; n < size; ++n)
+                    {
+                        hash.add (left[(size_t) n]);
+                        hash.add (right[(size_t) n]);
+                    }
+
+                    for (double value : { engine.grPeak, engine.lastGainReductionFactor, engine.windowSum(),
+                                          engine.bandEnvelopeDb (GlueEngine::Band::low), engine.bandEnvelopeDb (GlueEngine::Band::mid),
+                                          engine.bandEnvelopeDb (GlueEngine::Band::side) })
+                        hash.add (value);
+                    engine.grPeak = 0.0;
+                }
+            }
+
+        return hash.value();
+    };
+
+    const std::uint64_t baselineHash = hashOf (GlueEngine::Kernel::baseline);
+    for (const auto kernel : availableKernels())
+    {
+        const std::uint64_t kernelHash = hashOf (kernel);
+        std::cout << "[ hash      ] " << GlueEngine::nameOf (kernel) << ": " << std::hex << kernelHash << std::dec << std::endl;
+        EXPECT_EQ (kernelHash, baselineHash) << GlueEngine::nameOf (kernel);
     }
 }
 

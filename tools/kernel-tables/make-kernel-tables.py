@@ -7,8 +7,8 @@ each entry the double nearest to the exact value (computed with 60 significant d
 from decimal import Decimal, getcontext
 
 getcontext().prec = 60
-LOG_ENTRIES = 128   # subintervals of [1, 2) for the logarithm
-EXP_ENTRIES = 128   # steps of 2^(1/128) for the exponential
+LOG_ENTRIES = 32    # subintervals of [1, 2) for the logarithm
+EXP_ENTRIES = 32    # steps of 2^(1/32) for the exponential
 
 
 def hex_of(value):

@@ -12,6 +12,7 @@
 # own sources see the framework exactly as the library was compiled.
 include_guard(GLOBAL)
 include("${CMAKE_CURRENT_LIST_DIR}/PalveroWarnings.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/PalveroFrameworkWarnings.cmake")
 get_filename_component(PALVERO_TEST_HOSTING_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
 
 function(palvero_link_test_hosting consumer)
@@ -25,7 +26,8 @@ endfunction()
 function(palvero_add_test_hosting target)
     add_library(${target} STATIC "${PALVERO_TEST_HOSTING_ROOT}/tests/BuiltPluginScan.cpp")
     target_include_directories(${target} PRIVATE "${PALVERO_TEST_HOSTING_ROOT}")
-    # Our own source keeps our warnings; the framework's keep the framework's.
+    # Our own source keeps our warnings; the framework's compile without
+    # (cmake/PalveroFrameworkWarnings.cmake).
     set_source_files_properties("${PALVERO_TEST_HOSTING_ROOT}/tests/BuiltPluginScan.cpp"
         PROPERTIES COMPILE_OPTIONS "${PALVERO_WARNING_FLAGS}")
 
@@ -64,4 +66,5 @@ function(palvero_add_test_hosting target)
 
     target_compile_definitions(${target} INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
     target_include_directories(${target} INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    palvero_framework_headers_as_system(${target} PUBLIC)
 endfunction()

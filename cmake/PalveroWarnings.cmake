@@ -1,5 +1,5 @@
 # PALVERO_WARNING_FLAGS: the warnings our own sources are held to, as errors. JUCE's module sources
-# keep the framework's own warnings.
+# and headers are built without warnings (cmake/PalveroFrameworkWarnings.cmake).
 #
 # GCC and Clang: -Wall -Wextra. JUCE 8's recommended set also brings -Wfloat-equal to every source
 # of the plug-in target; our floating-point comparisons are exact on purpose (a knob value or a

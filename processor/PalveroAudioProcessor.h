@@ -88,8 +88,9 @@ private:
     // thread reads it, so it never changes afterwards.
     const juce::String updateServer { chooseUpdateServer() };
 
-    // Null in the plug-in. Only the test support class below sets it: instances made in test
-    // processes ask a server on the loopback interface, or nobody, instead of the maker's site.
+    // Null in the plug-in. Only the class below (tools/common/ScopedUpdateServer.h) sets it:
+    // instances made in tool and test processes ask a server on the loopback interface, or
+    // nobody, instead of the maker's site.
     static inline std::atomic<const char*> updateServerOverride { nullptr };
     friend class ScopedUpdateServer;
 

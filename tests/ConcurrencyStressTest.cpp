@@ -15,8 +15,8 @@
 #include "processor/PalveroAudioProcessor.h"
 #include "tests/HostMessageThread.h"
 #include "tests/LoopbackHttpServer.h"
-#include "tests/ScopedUpdateServer.h"
 #include "tests/TestSignals.h"
+#include "tools/common/ScopedUpdateServer.h"
 
 // One Palvero instance used by all of a host's threads at once, for a while
 // (PALVERO_STRESS_SECONDS, default 10): the audio thread processes blocks in both precisions and is

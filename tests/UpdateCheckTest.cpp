@@ -6,7 +6,7 @@
 #include "processor/PalveroAudioProcessor.h"
 #include "processor/UpdateQuery.h"
 #include "tests/LoopbackHttpServer.h"
-#include "tests/ScopedUpdateServer.h"
+#include "tools/common/ScopedUpdateServer.h"
 
 #include <arpa/inet.h>
 #include <atomic>

@@ -15,7 +15,7 @@
 
 #include "processor/PalveroAudioProcessor.h"
 #include "tests/LoopbackTlsServer.h"
-#include "tests/ScopedUpdateServer.h"
+#include "tools/common/ScopedUpdateServer.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "tests/DialogEditor.h"
 #include "tests/HostMessageThread.h"
 #include "tests/LoopbackHttpServer.h"
-#include "tests/ScopedUpdateServer.h"
+#include "tools/common/ScopedUpdateServer.h"
 
 #include <atomic>
 #include <chrono>

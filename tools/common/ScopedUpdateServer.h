@@ -9,7 +9,8 @@
 // While one of these is alive, processors constructed send their update query to the given
 // scheme, host and port (for example "http://127.0.0.1:40123") instead of the maker's site; with
 // an empty address they ask nobody and see no update. Instances keep the address they were made
-// with. Scopes nest and must end in reverse order.
+// with. Scopes nest and must end in reverse order. For tool, test and benchmark processes: every
+// one starts with an empty address (OfflineUpdateCheck.cpp); the plug-ins never include this.
 class ScopedUpdateServer
 {
 public:

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "editor/PanelLayout.h"
 #include "tests/BuiltPluginLoader.h"
 #include "tests/HostMessageThread.h"
+#include "tests/PanelOnScreen.h"
 #include "tests/ScreenCapture.h"
 
 // The built plug-ins' panels in a host's window when the host sets a content scale, as hosts do
@@ -25,95 +25,7 @@
 // window over the panel.
 namespace
 {
-// The panel's background art, from the source tree: what the screen must show wherever the panel
-// draws nothing over it.
-juce::Image art (const char* fileName)
-{
-    return juce::ImageFileFormat::loadFrom (juce::File (PALVERO_SOURCE_DIR "/resources/images").getChildFile (fileName));
-}
-
-// Every pixel of image drawn as a 2 x 2 block: a 1x bitmap drawn at 200 % with no smoothing.
-juce::Image pixelDoubled (const juce::Image& image)
-{
-    juce::Image doubled (juce::Image::RGB, 2 * image.getWidth(), 2 * image.getHeight(), false);
-
-    for (int y = 0; y < doubled.getHeight(); ++y)
-        for (int x = 0; x < doubled.getWidth(); ++x)
-            doubled.setPixelAt (x, y, image.getPixelAt (x / 2, y / 2));
-
-    return doubled;
-}
-
-// What the panel's powered background must look like on a screen at 200 %, physical pixel for
-// physical pixel. Until the panel has art drawn at twice the density it is the 1x art doubled;
-// with that art it is art ("panel_on_2x.png").
-juce::Image poweredBackgroundAt200Percent()
-{
-    return pixelDoubled (art ("panel_on.png"));
-}
-
-// Where the panel shows its background art alone, in panel pixels: outside the read-outs under
-// their glass, the knobs, the GR lamp and the update notification.
-juce::RectangleList<int> backgroundOnlyArea()
-{
-    juce::RectangleList<int> area ({ 0, 0, PanelLayout::widthPx, PanelLayout::heightPx });
-    area.subtract (PanelLayout::glassArea());
-    area.subtract (PanelLayout::lampArea());
-    area.subtract (PanelLayout::notificationBounds());
-
-    for (size_t knob = 0; knob < PanelLayout::knobCount; ++knob)
-        area.subtract (PanelLayout::knobBounds (knob));
-
-    return area;
-}
-
-struct Difference
-{
-    double mean = 0.0;
-    int largest = 0, differingPixels = 0;
-    juce::Point<int> largestAt;
-};
-
-// Compares a capture of the panel on a screen at scale with the physical pixels expected there,
-// over the pixels that show the background-only area.
-Difference differenceOverBackground (const juce::Image& captured, const juce::Image& expected, float scale)
-{
-    Difference difference;
-    const auto area = backgroundOnlyArea();
-    double sum = 0.0;
-    int compared = 0;
-
-    for (int y = 0; y < captured.getHeight(); ++y)
-        for (int x = 0; x < captured.getWidth(); ++x)
-        {
-            if (! area.containsPoint ((juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f) / scale).toInt()))
-                continue;
-
-            const auto p = captured.getPixelAt (x, y), q = expected.getPixelAt (x, y);
-            const int channels[] = { std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                     std::abs (p.getBlue() - q.getBlue()) };
-            const int largest = juce::jmax (channels[0], channels[1], channels[2]);
-
-            sum += channels[0] + channels[1] + channels[2];
-            compared += 3;
-            difference.differingPixels += largest > 0 ? 1 : 0;
-
-            if (largest > difference.largest)
-            {
-                difference.largest = largest;
-                difference.largestAt = { x, y };
-            }
-        }
-
-    difference.mean = compared > 0 ? sum / compared : 0.0;
-    return difference;
-}
-
-std::ostream& operator<< (std::ostream& out, const Difference& d)
-{
-    return out << d.differingPixels << " pixels differ, by " << d.mean << " on average and up to " << d.largest << " at ("
-               << d.largestAt.x << ", " << d.largestAt.y << ")";
-}
+using namespace PanelOnScreen;
 
 // The panel of one instance open in a window of the host's at the top-left of the screen, as a
 // DAW shows a plug-in's panel.
@@ -202,7 +114,7 @@ public:
             unchanged = painted && pixels.rgb == previous.rgb ? unchanged + 1 : 0;
 
             if (unchanged + 1 >= unchangedReadsWanted)
-                return toImage (pixels);
+                return PanelOnScreen::toImage (pixels);
 
             previous = std::move (pixels);
         }
@@ -211,17 +123,6 @@ public:
     }
 
 private:
-    static juce::Image toImage (const ScreenCapture::Pixels& pixels)
-    {
-        juce::Image image (juce::Image::RGB, pixels.width, pixels.height, false);
-
-        for (int y = 0; y < pixels.height; ++y)
-            for (int x = 0; x < pixels.width; ++x)
-                image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | pixels.at (x, y))));
-
-        return image;
-    }
-
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 

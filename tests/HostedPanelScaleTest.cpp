@@ -2,9 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -85,41 +85,24 @@ public:
     }
 
     // What is on the screen in the panel's area, in physical pixels, once the plug-in has painted
-    // it at its current size: the screen is read until it stops changing (the plug-in paints on its
-    // own message loop and polls its parameters every 50 ms). An invalid image if nothing but the
-    // host's black ever shows.
-    juce::Image capturedPanel() const
+    // it at its current size (the plug-in paints on its own message loop); once it passes
+    // isExpected, if given (see settledCapture).
+    juce::Image capturedPanel (const std::function<bool (const juce::Image&)>& isExpected = {}) const
     {
-        constexpr auto settleTime = std::chrono::milliseconds (60);
-        constexpr int unchangedReadsWanted = 3;
-        constexpr int readsAllowed = 150;
+        void* window = nullptr;
+        juce::Rectangle<int> physicalArea;
 
-        const auto [window, physicalSize] = onMessageThread ([&]
+        onMessageThread ([&]
         {
-            auto* peer = editor->getPeer();
-            const auto scale = peer != nullptr ? (float) peer->getPlatformScaleFactor() : 1.0f;
-            return std::make_pair (peer != nullptr ? peer->getNativeHandle() : nullptr,
-                                   (editor->getLocalBounds().toFloat() * scale).toNearestInt());
+            if (auto* peer = editor->getPeer())
+            {
+                window = peer->getNativeHandle();
+                physicalArea = (editor->getLocalBounds().toFloat() * (float) peer->getPlatformScaleFactor()).toNearestInt();
+            }
         });
 
-        ScreenCapture::Pixels previous;
-        int unchanged = 0;
-
-        for (int read = 0; read < readsAllowed; ++read)
-        {
-            std::this_thread::sleep_for (settleTime);
-            auto pixels = ScreenCapture::windowArea (window, physicalSize.getWidth(), physicalSize.getHeight());
-
-            const bool painted = std::any_of (pixels.rgb.begin(), pixels.rgb.end(), [] (uint32_t p) { return p != 0; });
-            unchanged = painted && pixels.rgb == previous.rgb ? unchanged + 1 : 0;
-
-            if (unchanged + 1 >= unchangedReadsWanted)
-                return PanelOnScreen::toImage (pixels);
-
-            previous = std::move (pixels);
-        }
-
-        return {};
+        return settledCapture ([&] { return ScreenCapture::windowArea (window, physicalArea.getWidth(), physicalArea.getHeight()); },
+                               isExpected);
     }
 
 private:
@@ -163,7 +146,8 @@ TEST_P (HostedPanelScale, TakesTheSizeOfTheHostsScaleAndComesBack)
     for (const auto& [scale, widthPx, heightPx] : cases)
     {
         window->setScale (scale);
-        const auto panel = window->capturedPanel();
+        const auto panel = window->capturedPanel ([&] (const juce::Image& shown)
+                                                  { return shown.getBounds() == juce::Rectangle<int> (widthPx, heightPx); });
 
         EXPECT_EQ (window->size(), juce::Rectangle<int> (widthPx, heightPx)) << "host's view at scale " << scale;
         ASSERT_TRUE (panel.isValid()) << "nothing painted on the screen at scale " << scale
@@ -188,27 +172,36 @@ TEST_P (HostedPanelScale, PaintsItsBackgroundArtAtTheScreensDensity)
     };
 
     // At 100 % and 200 % every screen pixel has one place in the art: the screen shows it exactly,
-    // but for one level of blending in the panel's last column at 200 %. At 150 % pixels fall
-    // between the art's, so only the likeness to the art smoothly resized is asked for: a panel
-    // painted at another size, or not filling the window, is far from it.
+    // but at 200 % for a level or two of blending along the panel's last column and, after some
+    // repaints, along the edge of a repainted area (up to 628 pixels seen). Art drawn smoothly
+    // resized is off by 3.6 levels on average and by up to 90. At 150 % pixels fall between the
+    // art's, so only the likeness to the art smoothly resized is asked for: a panel painted at
+    // another size, or not filling the window, is far from it.
     const Case cases[] = {
         { 1.0f, at100Percent, 0.0, 0 },
-        { 2.0f, poweredBackgroundAt200Percent(), 0.01, 1 },
+        { 2.0f, poweredBackgroundAt200Percent(), 0.01, 2 },
         { 1.5f, at100Percent.rescaled (1050, 360, juce::Graphics::highResamplingQuality), 8.0, std::nullopt },
     };
 
     for (const auto& [scale, expected, meanAllowed, largestAllowed] : cases)
     {
+        const auto isCloseEnough = [&] (const Difference& difference)
+        {
+            return difference.mean <= meanAllowed && (! largestAllowed.has_value() || difference.largest <= *largestAllowed);
+        };
+
         window->setScale (scale);
-        const auto panel = window->capturedPanel();
+        const auto panel = window->capturedPanel ([&] (const juce::Image& shown)
+        {
+            return shown.getBounds() == expected.getBounds() && isCloseEnough (differenceOverBackground (shown, expected, scale));
+        });
         ASSERT_EQ (panel.getBounds(), expected.getBounds()) << "on the screen at scale " << scale;
 
         const auto difference = differenceOverBackground (panel, expected, scale);
-        EXPECT_LE (difference.mean, meanAllowed) << "at scale " << scale << ": " << difference;
-        if (largestAllowed.has_value())
-        {
-            EXPECT_LE (difference.largest, *largestAllowed) << "at scale " << scale << ": " << difference;
-        }
+
+        if (! isCloseEnough (difference))
+            ADD_FAILURE() << "at scale " << scale << ": " << difference << "; the screen is in "
+                          << keepCapture (panel, juce::String (GetParam()) + " at " + juce::String (scale)).getFullPathName();
     }
 }
 

@@ -6,8 +6,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <ostream>
+#include <thread>
 
 #include "editor/PanelLayout.h"
 #include "tests/ScreenCapture.h"
@@ -104,6 +108,23 @@ inline std::ostream& operator<< (std::ostream& out, const Difference& d)
                << d.largestAt.x << ", " << d.largestAt.y << ")";
 }
 
+// Keeps a capture that failed a check where the failure report says, for a look at what was on the
+// screen: <build folder>/tests/screen-captures/<name>.png. Returns that file.
+inline juce::File keepCapture (const juce::Image& captured, const juce::String& name)
+{
+    const auto file = juce::File (PALVERO_SCREEN_CAPTURES).getChildFile (juce::File::createLegalFileName (name) + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+
+    if (stream.openedOk())
+        png.writeImageToStream (captured, stream);
+
+    return file;
+}
+
 // A capture as an image.
 inline juce::Image toImage (const ScreenCapture::Pixels& pixels)
 {
@@ -114,5 +135,44 @@ inline juce::Image toImage (const ScreenCapture::Pixels& pixels)
             image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | pixels.at (x, y))));
 
     return image;
+}
+// What the screen shows once a program has painted it: read (through readScreen) until the
+// pixels stop changing, as a program paints on its own message loop and the panel polls its
+// parameters every 50 ms. A program that is slow to follow a change can rest on an unfinished
+// picture for a while (a plug-in's window not yet resized, say), so when isExpected is given the
+// reading goes on, for up to 9 s, until a settled picture passes it. The last settled picture,
+// or an invalid image if nothing but black ever shows.
+inline juce::Image settledCapture (const std::function<ScreenCapture::Pixels()>& readScreen,
+                                   const std::function<bool (const juce::Image&)>& isExpected = {})
+{
+    constexpr auto settleTime = std::chrono::milliseconds (60);
+    constexpr int unchangedReadsWanted = 3;
+    constexpr int readsAllowed = 150;
+
+    ScreenCapture::Pixels previous;
+    juce::Image lastSettled;
+    int unchanged = 0;
+
+    for (int read = 0; read < readsAllowed; ++read)
+    {
+        std::this_thread::sleep_for (settleTime);
+        auto pixels = readScreen();
+
+        const bool painted = std::any_of (pixels.rgb.begin(), pixels.rgb.end(), [] (uint32_t p) { return p != 0; });
+        const bool same = pixels.width == previous.width && pixels.rgb == previous.rgb;
+        unchanged = painted && same ? unchanged + 1 : 0;
+
+        if (unchanged + 1 >= unchangedReadsWanted)
+        {
+            lastSettled = toImage (pixels);
+
+            if (! isExpected || isExpected (lastSettled))
+                return lastSettled;
+        }
+
+        previous = std::move (pixels);
+    }
+
+    return lastSettled;
 }
 } // namespace PanelOnScreen

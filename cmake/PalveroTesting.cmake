@@ -11,6 +11,8 @@
 #                                  that share nothing with the framework
 #     [NO_DISCOVERY]               the program's tests are added by name with add_test
 #     [DISCOVERY_TIMEOUT <s>]      how long listing the program's tests may take (default 60 s)
+#     [LAUNCHER <command>...]      runs the program, and its listing of tests, through command (a
+#                                  virtual display of its own, say)
 #     [PROPERTIES <name> <value>...])  set on every test found in the program
 #
 # Our own sources are held to PALVERO_WARNING_FLAGS and may include headers from the repository
@@ -29,7 +31,7 @@ function(palvero_add_test name)
     cmake_parse_arguments(PARSE_ARGV 1 arg
         "HOSTING;OWN_MAIN;NO_DISCOVERY"
         "DISCOVERY_TIMEOUT"
-        "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;PROPERTIES")
+        "SOURCES;LIBRARIES;DEFINITIONS;DEPENDS;PROPERTIES;LAUNCHER")
 
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "palvero_add_test(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
@@ -68,6 +70,11 @@ function(palvero_add_test name)
 
     if(arg_DEPENDS)
         add_dependencies(${name} ${arg_DEPENDS})
+    endif()
+
+    # GoogleTest's discovery runs the program through its emulator, and so do the tests it adds.
+    if(arg_LAUNCHER)
+        set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR ${arg_LAUNCHER})
     endif()
 
     if(NOT arg_NO_DISCOVERY)

@@ -11,11 +11,13 @@ BuiltPluginLoader::BuiltPluginLoader (const juce::String& name)
         format = std::make_unique<juce::VST3PluginFormat>();
         path = PALVERO_VST3_BUNDLE;
     }
+   #if defined (PALVERO_LV2_BUNDLE) && JUCE_PLUGINHOST_LV2
     else if (formatName == "LV2")
     {
         format = std::make_unique<juce::LV2PluginFormat>();
         path = PALVERO_LV2_BUNDLE;
     }
+   #endif
    #if defined (PALVERO_VST2_BINARY) && JUCE_PLUGINHOST_VST
     else if (formatName == "VST")
     {
@@ -27,7 +29,10 @@ BuiltPluginLoader::BuiltPluginLoader (const juce::String& name)
 
 juce::StringArray BuiltPluginLoader::formatsBuilt()
 {
-    juce::StringArray formats { "VST3", "LV2" };
+    juce::StringArray formats { "VST3" };
+   #if defined (PALVERO_LV2_BUNDLE) && JUCE_PLUGINHOST_LV2
+    formats.add ("LV2");
+   #endif
    #if defined (PALVERO_VST2_BINARY) && JUCE_PLUGINHOST_VST
     formats.add ("VST");
    #endif

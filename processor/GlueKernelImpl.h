@@ -461,12 +461,23 @@ bool computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedF
     return false;
 }
 
-// Not a number, infinite or below the flush threshold: silence.
+// Samples beyond +60 dBFS come only from something broken upstream. They are held at that level:
+// the loudness window keeps a running sum of squared low-band peaks, and a sample near the largest
+// finite value leaves a rounding residue in that sum far larger than any programme, which never
+// leaves it again (the release would stay wrong until the next reset); the largest doubles also
+// overflow the drive stage into not-a-number.
+constexpr double maxInputMagnitude = 1000.0;
+
+// Not a number, infinite or below the flush threshold: silence; beyond +60 dBFS: held there.
 template <typename T>
 inline T cleanInput (T x) noexcept
 {
-    const T audible = absOf (x) >= flushThreshold ? x : splat<T> (0.0);
-    return absOf (x) <= largestFinite ? audible : splat<T> (0.0);
+    using Bits = typename UIntOf<T>::Type;
+    const T magnitude = absOf (x);
+    const T held = bitCast<T> ((bitCast<Bits> (x) & 0x8000000000000000ull) | bitCast<Bits> (splat<T> (maxInputMagnitude)));
+    const T limited = magnitude > maxInputMagnitude ? held : x;
+    const T audible = magnitude >= flushThreshold ? limited : splat<T> (0.0);
+    return magnitude <= largestFinite ? audible : splat<T> (0.0);
 }
 
 template <typename T>

@@ -6,7 +6,6 @@
 #include "processor/UpdateQuery.h"
 
 #include <cmath>
-#include <limits>
 #include <type_traits>
 
 namespace
@@ -30,24 +29,6 @@ juce::AudioParameterBool* makeSwitchParameter (const ParameterTable::Parameter& 
                                          powerSwitch.defaultValue != 0.0);
 }
 
-// Samples beyond +60 dBFS come only from something broken upstream. They are held at that level
-// before the engine: its loudness window keeps a running sum of squared low-band peaks, and a
-// sample near the largest finite value leaves a rounding residue in that sum far larger than any
-// programme, which never leaves it again (the release would stay wrong until the next
-// prepareToPlay); the largest doubles also overflow the drive stage into not-a-number. Samples
-// that are not finite are left for the engine, which treats them as silence.
-constexpr double maxInputMagnitude = 1000.0;
-
-void limitInput (double* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double magnitude = std::abs (samples[i]);
-
-        if (magnitude > maxInputMagnitude && magnitude <= std::numeric_limits<double>::max())
-            samples[i] = std::copysign (maxInputMagnitude, samples[i]);
-    }
-}
 } // namespace
 
 PalveroAudioProcessor::PalveroAudioProcessor()
@@ -205,10 +186,6 @@ void PalveroAudioProcessor::processAudio (juce::AudioBuffer<Sample>& buffer)
             chunkLeft = widenedLeft;
             chunkRight = mono ? widenedLeft : widenedRight;
         }
-
-        limitInput (chunkLeft, size);
-        if (! mono)
-            limitInput (chunkRight, size);
 
         engine->processBlock (chunkLeft, chunkRight, chunkLeft, chunkRight, size, sampleRate,
                               { trim, amount, wide, bass, out }, mono);

@@ -153,17 +153,25 @@ void PalveroAudioProcessor::processAudio (juce::AudioBuffer<Sample>& buffer)
     double trim[chunkFrames], amount[chunkFrames], wide[chunkFrames], bass[chunkFrames], out[chunkFrames];
     double widenedLeft[chunkFrames], widenedRight[chunkFrames];
 
+    // The parameter objects stay where they are; held in locals, they are not looked up again
+    // after every read of a value (each read is atomic, and the compiler may not reorder around it).
+    const juce::AudioParameterFloat* const trimKnob = trimParam;
+    const juce::AudioParameterFloat* const amountKnob = amountParam;
+    const juce::AudioParameterFloat* const wideKnob = wideParam;
+    const juce::AudioParameterFloat* const bassKnob = bassParam;
+    const juce::AudioParameterFloat* const outKnob = outParam;
+
     for (int start = 0; start < numSamples; start += chunkFrames)
     {
         const int size = juce::jmin (chunkFrames, numSamples - start);
 
         for (int i = 0; i < size; ++i)
         {
-            trim[i] = (double) trimParam->get();
-            amount[i] = (double) amountParam->get();
-            wide[i] = (double) wideParam->get();
-            bass[i] = (double) bassParam->get();
-            out[i] = (double) outParam->get();
+            trim[i] = (double) trimKnob->get();
+            amount[i] = (double) amountKnob->get();
+            wide[i] = (double) wideKnob->get();
+            bass[i] = (double) bassKnob->get();
+            out[i] = (double) outKnob->get();
         }
 
         double* chunkLeft;

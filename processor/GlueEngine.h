@@ -14,6 +14,9 @@
 //
 // Plain C++ with no framework dependency, so it can be tested and measured without a host.
 //
+// Input samples that are not finite count as silence, and samples beyond +60 dBFS (magnitude
+// 1000), which only something broken upstream sends, are held at that level.
+//
 // processBlock runs many frames at once and is what the processor uses; processSample is the same
 // processing for one frame. Both give the same output for the same frames and knob values,
 // whichever way the frames are split into blocks.

@@ -327,7 +327,7 @@ inline T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcep
 }
 
 // Frames i .. i + lanes of T - 1 of the output: band gains from the envelopes, the sum of the
-// bands and the output gain, flushed.
+// bands and the output gain, flushed, stored from leftOut and rightOut on.
 template <typename T, typename Math>
 inline void mixFrames (GlueKernelState& s, int i, double* leftOut, double* rightOut) noexcept
 {
@@ -345,8 +345,8 @@ inline void mixFrames (GlueKernelState& s, int i, double* leftOut, double* right
     const T left = (sideOut + midOut + lowOutL) * gain;
     const T right = (midOut - sideOut + lowOutR) * gain;
 
-    store (leftOut + i, absOf (left) < flushThreshold ? splat<T> (0.0) : left);
-    store (rightOut + i, absOf (right) < flushThreshold ? splat<T> (0.0) : right);
+    store (leftOut, absOf (left) < flushThreshold ? splat<T> (0.0) : left);
+    store (rightOut, absOf (right) < flushThreshold ? splat<T> (0.0) : right);
 
     Math::flagOutOfRange (s.needsLibm + i, absOf (lowExponent) <= fastExpLimit, absOf (midExponent) <= fastExpLimit,
                           absOf (sideExponent) <= fastExpLimit);
@@ -395,16 +395,17 @@ inline void fill (double* row, int paddedFrames, double value) noexcept
         store (row + i, splat (value));
 }
 
-void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames) noexcept
+// Returns true when the knobs held still through the chunk: the input gains are then
+// s.cachedTrimGain and s.cachedDriveGain throughout and their rows are left as they were (filling
+// rows only to read them back at once costs more than the drive itself on some processors).
+bool computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames) noexcept
 {
     const int n = c.numFrames;
 
     if (holdsOnly (c.trim, n, s.cachedTrim) && holdsOnly (c.amount, n, s.cachedAmount) && holdsOnly (c.out, n, s.cachedOut))
     {
-        fill (s.trimGain, paddedFrames, s.cachedTrimGain);
-        fill (s.driveGain, paddedFrames, s.cachedDriveGain);
         fill (s.outputGain, paddedFrames, s.cachedOutputGain);
-        return;
+        return true;
     }
 
     // The input gains come from the C library, so the driven input is exactly the one the
@@ -457,35 +458,57 @@ void computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedF
     s.cachedTrimGain = s.trimGain[n - 1];
     s.cachedDriveGain = s.driveGain[n - 1];
     s.cachedOutputGain = s.outputGain[n - 1];
+    return false;
 }
 
-// Not a number, infinite or below the flush threshold: silence.
+// Samples beyond +60 dBFS come only from something broken upstream. They are held at that level:
+// the loudness window keeps a running sum of squared low-band peaks, and a sample near the largest
+// finite value leaves a rounding residue in that sum far larger than any programme, which never
+// leaves it again (the release would stay wrong until the next reset); the largest doubles also
+// overflow the drive stage into not-a-number.
+constexpr double maxInputMagnitude = 1000.0;
+
+// Not a number, infinite or below the flush threshold: silence; beyond +60 dBFS: held there.
 template <typename T>
 inline T cleanInput (T x) noexcept
 {
-    const T audible = absOf (x) >= flushThreshold ? x : splat<T> (0.0);
-    return absOf (x) <= largestFinite ? audible : splat<T> (0.0);
+    using Bits = typename UIntOf<T>::Type;
+    const T magnitude = absOf (x);
+    const T held = bitCast<T> ((bitCast<Bits> (x) & 0x8000000000000000ull) | bitCast<Bits> (splat<T> (maxInputMagnitude)));
+    const T limited = magnitude > maxInputMagnitude ? held : x;
+    const T audible = magnitude >= flushThreshold ? limited : splat<T> (0.0);
+    return magnitude <= largestFinite ? audible : splat<T> (0.0);
 }
 
 template <typename T>
-inline void driveFrames (GlueKernelState& s, const GlueKernelChunk& c, int i) noexcept
+inline void driveFramesWithGains (GlueKernelState& s, const GlueKernelChunk& c, int i, T trimGain, T driveGain) noexcept
 {
-    store (s.left + i, load<T> (s.trimGain + i) * cleanInput (load<T> (c.inL + i)) * load<T> (s.driveGain + i));
-    store (s.right + i, load<T> (s.trimGain + i) * cleanInput (load<T> (c.inR + i)) * load<T> (s.driveGain + i));
+    store (s.left + i, trimGain * cleanInput (load<T> (c.inL + i)) * driveGain);
+    store (s.right + i, trimGain * cleanInput (load<T> (c.inR + i)) * driveGain);
     store (s.wide + i, load<T> (c.wide + i));
 }
 
-void driveInputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames) noexcept
+// The frames of a chunk with the input gains of each frame, or with one pair for the whole chunk.
+template <typename T>
+inline void driveFrames (GlueKernelState& s, const GlueKernelChunk& c, int i, bool gainsHeld) noexcept
+{
+    if (gainsHeld)
+        driveFramesWithGains<T> (s, c, i, splat<T> (s.cachedTrimGain), splat<T> (s.cachedDriveGain));
+    else
+        driveFramesWithGains<T> (s, c, i, load<T> (s.trimGain + i), load<T> (s.driveGain + i));
+}
+
+void driveInputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames, bool gainsHeld) noexcept
 {
     const int n = c.numFrames;
     int i = 0;
 
     if constexpr (lanes > 1)
         for (; i + lanes <= n; i += lanes)
-            driveFrames<V> (s, c, i);
+            driveFrames<V> (s, c, i, gainsHeld);
 
     for (; i < n; ++i)
-        driveFrames<double> (s, c, i);
+        driveFrames<double> (s, c, i, gainsHeld);
 
     for (i = n; i < paddedFrames; ++i)
         s.left[i] = s.right[i] = s.wide[i] = 0.0;
@@ -651,25 +674,39 @@ void followEnvelopes (GlueKernelState& s, int n) noexcept
 
 // --- Stage 5: band gains, sum and output gain -----------------------------------------------------
 
+// The chunk's inputs were all read in its first stage, so its outputs go straight into the
+// caller's buffers, which may be the input buffers; only the padding frames of a last, partial
+// vector go to the side, and in mono the right output is never written.
 void mixOutputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames) noexcept
 {
     const int n = c.numFrames;
-    alignas (64) double leftOut[GlueKernelState::maxChunkFrames];
-    alignas (64) double rightOut[GlueKernelState::maxChunkFrames];
+    alignas (64) double monoRight[GlueKernelState::maxChunkFrames];
+    alignas (64) double leftOfPartial[lanes];
+    alignas (64) double rightOfPartial[lanes];
+    double* const rightOut = c.mono ? monoRight : c.outR;
+    int i = 0;
 
-    for (int i = 0; i < paddedFrames; i += lanes)
-        mixFrames<V, FastMath> (s, i, leftOut, rightOut);
+    for (; i + lanes <= n; i += lanes)
+        mixFrames<V, FastMath> (s, i, c.outL + i, rightOut + i);
+
+    const int partial = i;
+
+    if (partial < paddedFrames)
+        mixFrames<V, FastMath> (s, partial, leftOfPartial, rightOfPartial);
 
     if (anyMarked (s, paddedFrames))
-        for (int i = 0; i < n; ++i)
+        for (i = 0; i < partial; ++i)
             if (s.needsLibm[i] != 0)
-                mixFrames<double, LibraryMath> (s, i, leftOut, rightOut);
+                mixFrames<double, LibraryMath> (s, i, c.outL + i, rightOut + i);
 
-    // Only now are the caller's buffers written, which may be the input buffers.
-    std::memcpy (c.outL, leftOut, sizeof (double) * (size_t) n);
+    for (i = partial; i < n; ++i)
+    {
+        if (s.needsLibm[i] != 0)
+            mixFrames<double, LibraryMath> (s, i, leftOfPartial + (i - partial), rightOfPartial + (i - partial));
 
-    if (! c.mono)
-        std::memcpy (c.outR, rightOut, sizeof (double) * (size_t) n);
+        c.outL[i] = leftOfPartial[i - partial];
+        rightOut[i] = rightOfPartial[i - partial];
+    }
 }
 } // namespace
 
@@ -685,8 +722,8 @@ void processChunk (GlueKernelState& s, const GlueKernelChunk& c)
     if (! (c.sampleRate == s.sampleRate))
         adoptSampleRate (s, c.sampleRate);
 
-    computeKnobGains (s, c, paddedFrames);
-    driveInputs (s, c, paddedFrames);
+    const bool gainsHeld = computeKnobGains (s, c, paddedFrames);
+    driveInputs (s, c, paddedFrames, gainsHeld);
     splitAndMeasure (s, n, paddedFrames);
     computeTargets (s, n, paddedFrames);
     followEnvelopes (s, n);

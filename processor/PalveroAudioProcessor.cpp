@@ -6,7 +6,6 @@
 #include "processor/UpdateQuery.h"
 
 #include <cmath>
-#include <limits>
 #include <type_traits>
 
 namespace
@@ -30,24 +29,6 @@ juce::AudioParameterBool* makeSwitchParameter (const ParameterTable::Parameter& 
                                          powerSwitch.defaultValue != 0.0);
 }
 
-// Samples beyond +60 dBFS come only from something broken upstream. They are held at that level
-// before the engine: its loudness window keeps a running sum of squared low-band peaks, and a
-// sample near the largest finite value leaves a rounding residue in that sum far larger than any
-// programme, which never leaves it again (the release would stay wrong until the next
-// prepareToPlay); the largest doubles also overflow the drive stage into not-a-number. Samples
-// that are not finite are left for the engine, which treats them as silence.
-constexpr double maxInputMagnitude = 1000.0;
-
-void limitInput (double* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const double magnitude = std::abs (samples[i]);
-
-        if (magnitude > maxInputMagnitude && magnitude <= std::numeric_limits<double>::max())
-            samples[i] = std::copysign (maxInputMagnitude, samples[i]);
-    }
-}
 } // namespace
 
 PalveroAudioProcessor::PalveroAudioProcessor()
@@ -172,17 +153,25 @@ void PalveroAudioProcessor::processAudio (juce::AudioBuffer<Sample>& buffer)
     double trim[chunkFrames], amount[chunkFrames], wide[chunkFrames], bass[chunkFrames], out[chunkFrames];
     double widenedLeft[chunkFrames], widenedRight[chunkFrames];
 
+    // The parameter objects stay where they are; held in locals, they are not looked up again
+    // after every read of a value (each read is atomic, and the compiler may not reorder around it).
+    const juce::AudioParameterFloat* const trimKnob = trimParam;
+    const juce::AudioParameterFloat* const amountKnob = amountParam;
+    const juce::AudioParameterFloat* const wideKnob = wideParam;
+    const juce::AudioParameterFloat* const bassKnob = bassParam;
+    const juce::AudioParameterFloat* const outKnob = outParam;
+
     for (int start = 0; start < numSamples; start += chunkFrames)
     {
         const int size = juce::jmin (chunkFrames, numSamples - start);
 
         for (int i = 0; i < size; ++i)
         {
-            trim[i] = (double) trimParam->get();
-            amount[i] = (double) amountParam->get();
-            wide[i] = (double) wideParam->get();
-            bass[i] = (double) bassParam->get();
-            out[i] = (double) outParam->get();
+            trim[i] = (double) trimKnob->get();
+            amount[i] = (double) amountKnob->get();
+            wide[i] = (double) wideKnob->get();
+            bass[i] = (double) bassKnob->get();
+            out[i] = (double) outKnob->get();
         }
 
         double* chunkLeft;
@@ -205,10 +194,6 @@ void PalveroAudioProcessor::processAudio (juce::AudioBuffer<Sample>& buffer)
             chunkLeft = widenedLeft;
             chunkRight = mono ? widenedLeft : widenedRight;
         }
-
-        limitInput (chunkLeft, size);
-        if (! mono)
-            limitInput (chunkRight, size);
 
         engine->processBlock (chunkLeft, chunkRight, chunkLeft, chunkRight, size, sampleRate,
                               { trim, amount, wide, bass, out }, mono);

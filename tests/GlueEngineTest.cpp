@@ -421,6 +421,68 @@ TEST (GlueEngineRobustness, ANonFiniteInputSampleIsTakenAsSilence)
     }
 }
 
+TEST (GlueEngineRobustness, RunawayInputIsHeldAtSixtyDecibelsAboveFullScaleByEveryBuild)
+{
+    // Samples beyond magnitude 1000 give exactly what samples of 1000 with their sign give, on
+    // either channel, in whole vectors and in the single frames at the end of a block.
+    const double runaway[] = { 1000.5, 1.0e4, 1.0e300, std::numeric_limits<double>::max() };
+    const int blockSizes[] = { 1000, 7, 1 };
+
+    for (const auto kernel : GlueEngine::allKernels)
+    {
+        if (! GlueEngine::kernelAvailable (kernel))
+            continue;
+
+        GlueEngine withRunaway, withHeld;
+        for (auto* engine : { &withRunaway, &withHeld })
+        {
+            engine->useKernel (kernel);
+            prepared (*engine);
+        }
+
+        std::vector<double> knobs (1000, 0.5);
+        const GlueEngine::KnobValues knobValues { knobs.data(), knobs.data(), knobs.data(), knobs.data(), knobs.data() };
+        int n = 0;
+
+        for (int block = 0; block < 30; ++block)
+        {
+            const int size = blockSizes[block % 3];
+            std::vector<double> runawayL, runawayR, heldL, heldR;
+
+            for (int i = 0; i < size; ++i, ++n)
+            {
+                double left = sine (0.9, 70.0, n), right = sine (0.7, 300.0, n);
+                double heldLeft = left, heldRight = right;
+
+                if (n % 97 == 3 || n % 101 == 0)
+                {
+                    const double magnitude = runaway[(size_t) n % 4];
+                    const double sign = n % 2 == 0 ? 1.0 : -1.0;
+                    (n % 3 == 0 ? left : right) = sign * magnitude;
+                    (n % 3 == 0 ? heldLeft : heldRight) = sign * 1000.0;
+                }
+
+                runawayL.push_back (left);
+                runawayR.push_back (right);
+                heldL.push_back (heldLeft);
+                heldR.push_back (heldRight);
+            }
+
+            withRunaway.processBlock (runawayL.data(), runawayR.data(), runawayL.data(), runawayR.data(), size, sampleRate48k, knobValues, false);
+            withHeld.processBlock (heldL.data(), heldR.data(), heldL.data(), heldR.data(), size, sampleRate48k, knobValues, false);
+
+            for (int i = 0; i < size; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (runawayL[(size_t) i]) && std::isfinite (runawayR[(size_t) i])) << GlueEngine::nameOf (kernel);
+                ASSERT_EQ (runawayL[(size_t) i], heldL[(size_t) i]) << GlueEngine::nameOf (kernel) << ", frame " << n - size + i;
+                ASSERT_EQ (runawayR[(size_t) i], heldR[(size_t) i]) << GlueEngine::nameOf (kernel) << ", frame " << n - size + i;
+            }
+        }
+
+        EXPECT_EQ (withRunaway.windowSum(), withHeld.windowSum()) << GlueEngine::nameOf (kernel);
+    }
+}
+
 TEST (GlueEngineLifecycle, ResetReturnsTheEngineToItsFirstBlockBehaviour)
 {
     GlueEngine fresh, reused;

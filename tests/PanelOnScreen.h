@@ -25,24 +25,11 @@ inline juce::Image art (const char* fileName)
     return juce::ImageFileFormat::loadFrom (juce::File (PALVERO_SOURCE_DIR "/resources/images").getChildFile (fileName));
 }
 
-// Every pixel of image drawn as a 2 x 2 block: a 1x bitmap drawn at 200 % with no smoothing.
-inline juce::Image pixelDoubled (const juce::Image& image)
-{
-    juce::Image doubled (juce::Image::RGB, 2 * image.getWidth(), 2 * image.getHeight(), false);
-
-    for (int y = 0; y < doubled.getHeight(); ++y)
-        for (int x = 0; x < doubled.getWidth(); ++x)
-            doubled.setPixelAt (x, y, image.getPixelAt (x / 2, y / 2));
-
-    return doubled;
-}
-
 // What the panel's powered background must look like on a screen at 200 %, physical pixel for
-// physical pixel. Until the panel has art drawn at twice the density it is the 1x art doubled;
-// with that art it is art ("panel_on_2x.png").
+// physical pixel: the art drawn at twice the density, not the 1x art enlarged.
 inline juce::Image poweredBackgroundAt200Percent()
 {
-    return pixelDoubled (art ("panel_on.png"));
+    return art ("panel_on_2x.png");
 }
 
 // Where the panel shows its background art alone, in panel pixels: outside the read-outs under

@@ -4,8 +4,9 @@
 # Palvero.dll (VST 2) and Palvero.vst3 for Windows x64 with the Windows host check, makes the
 # installer Palvero-<version>-win64-setup.exe with NSIS (windows/installer/), and runs the Windows
 # tests: version resource, manifest, exports and imports of both DLLs, both plug-ins loaded under
-# Wine, their output compared with the Linux plug-ins' output, and the installer installing,
-# loading, uninstalling and refusing unusable VST 2 folders under Wine.
+# Wine, their output compared with the Linux plug-ins' output, their panels at 150 and 200 % under
+# Wine on a virtual display, and the installer installing, loading, uninstalling and refusing
+# unusable VST 2 folders under Wine.
 #
 #   scripts/build-windows.sh
 #
@@ -59,7 +60,8 @@ cmake -S windows --preset windows -B "$WIN_BUILD_DIR" \
     -DJUCE_DIR="$(dirname "$juce_config")" \
     -DPALVERO_LINUX_BUILD_DIR="$(cd "$LINUX_BUILD_DIR" && pwd)" \
     "${update_url_option[@]}"
-cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target Palvero_VST Palvero_VST3 palvero_host_check palvero_vst2_host_tests
+cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target Palvero_VST Palvero_VST3 palvero_host_check palvero_vst2_host_tests \
+    palvero_host_scale_tests
 phase "Windows plug-ins and host check built"
 
 cmake --build "$WIN_BUILD_DIR" --target palvero_installer

@@ -96,9 +96,22 @@ TEST (StandaloneScale, FollowsTheDesktopsScalingFactorWithTheWholeWindow)
 {
     ASSERT_TRUE (VirtualDesktop::announceWorkArea()) << "no display: run under xvfb-run";
 
-    const auto at100Percent = StandaloneOnDesktop (1).capturedWindow();
+    // A loaded machine can show the window before the panel has painted all of it: the screen
+    // is read again until it shows what is expected (or the wait ends, and the checks below say
+    // what it showed).
+    const auto at100Percent = StandaloneOnDesktop (1).capturedWindow ([&] (const juce::Image& shown)
+    {
+        return shown.getWidth() >= PanelLayout::widthPx && shown.getHeight() >= PanelLayout::heightPx
+               && differenceOverBackground (panelIn (shown, 1), art ("panel_on.png"), 1.0f).largest == 0;
+    });
     const auto at200Percent = StandaloneOnDesktop (2).capturedWindow ([&] (const juce::Image& shown)
-                                                                      { return shown.getBounds() == at100Percent.getBounds() * 2; });
+    {
+        if (shown.getBounds() != at100Percent.getBounds() * 2)
+            return false;
+
+        const auto difference = differenceOverBackground (panelIn (shown, 2), poweredBackgroundAt200Percent(), 2.0f);
+        return difference.mean <= 0.01 && difference.largest <= 2;
+    });
     ASSERT_TRUE (at100Percent.isValid() && at200Percent.isValid()) << "the app's window never showed";
 
     // Title bar, message bar, frame and panel: everything twice as large.

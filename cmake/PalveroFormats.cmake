@@ -16,7 +16,9 @@ set(PALVERO_FORMATS VST3)
 get_target_property(palvero_juce_module_path juce::juce_core INTERFACE_JUCE_MODULE_PATH)
 file(STRINGS "${palvero_juce_module_path}/juce_core/juce_core.h" palvero_juce_version_line REGEX "^ *version: *[0-9]")
 string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" PALVERO_JUCE_VERSION "${palvero_juce_version_line}")
-string(REGEX MATCH "^[0-9]+" PALVERO_JUCE_MAJOR_VERSION "${PALVERO_JUCE_VERSION}")
+string(REGEX MATCH "^[0-9]+" palvero_juce_major_version "${PALVERO_JUCE_VERSION}")
+# Cached, so that the build description around this one (windows/) sees it too.
+set(PALVERO_JUCE_MAJOR_VERSION "${palvero_juce_major_version}" CACHE INTERNAL "The framework's major version")
 message(STATUS "Palvero: JUCE ${PALVERO_JUCE_VERSION} from ${palvero_juce_module_path}")
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")

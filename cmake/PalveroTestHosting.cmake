@@ -40,7 +40,7 @@ function(palvero_add_test_hosting target)
         JUCE_USE_CURL=0
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0)
+        $<$<VERSION_LESS:${PALVERO_JUCE_MAJOR_VERSION},8>:JUCE_DISPLAY_SPLASH_SCREEN=0>)
 
     # The VST 2 host reads the same interface description as the plug-in (juce_vst2_sdk).
     if(TARGET juce_vst2_sdk)

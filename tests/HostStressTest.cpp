@@ -11,6 +11,7 @@
 #include "tests/BufferChecks.h"
 #include "tests/BuiltPluginLoader.h"
 #include "tests/HostMessageThread.h"
+#include "tests/HostedPanelClosing.h"
 #include "tests/TestSignals.h"
 
 
@@ -45,31 +46,6 @@ void onAudioThread (const std::function<void()>& fn)
 }
 
 bool haveDisplay() { return std::getenv ("DISPLAY") != nullptr; }
-
-// Closes a panel as a careful host does: off the screen first, then the message loop runs what
-// the window system still had queued for the window, then the panel goes. The framework's X11
-// embedding of a plug-in's window (JUCE 7.0.5) queues calls on the message loop that hold a raw
-// pointer to itself when the window is configured; deleting it with such a call still queued
-// lets the call run on freed memory.
-void closePanel (std::unique_ptr<juce::AudioProcessorEditor>& editor)
-{
-    if (editor == nullptr)
-        return;
-
-    onMessageThread ([&]
-    {
-        editor->setVisible (false);
-        editor->removeFromDesktop();
-    });
-
-    for (int round = 0; round < 3; ++round)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-        flushMessages();
-    }
-
-    onMessageThread ([&] { editor.reset(); });
-}
 
 // Hosts stop and prepare a plug-in from their message thread, never while it processes: the
 // framework's LV2 host, for one, may make the plug-in (and its panel) anew in prepareToPlay.
@@ -151,7 +127,7 @@ TEST_P (HostStress, SurvivesBeingMadeAndDestroyedManyTimesWithThePanelOpenDuring
         onMessageThread ([&] { instance->releaseResources(); });
 
         EXPECT_TRUE (finite) << "instance " << i;
-        closePanel (editor);
+        closeHostedPanel (editor);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "tests/BuiltPluginLoader.h"
 #include "tests/HostMessageThread.h"
+#include "tests/HostedPanelClosing.h"
 #include "tests/PanelOnScreen.h"
 #include "tests/ScreenCapture.h"
 
@@ -92,28 +93,8 @@ public:
         });
     }
 
-    // Closed as a careful host closes it: off the screen first, then the message loop runs what
-    // the window system still had queued for the window (the framework's X11 embedding queues
-    // calls holding a raw pointer to itself), then the panel goes.
-    ~HostWindow()
-    {
-        if (editor == nullptr)
-            return;
-
-        onMessageThread ([&]
-        {
-            editor->setVisible (false);
-            editor->removeFromDesktop();
-        });
-
-        for (int round = 0; round < 3; ++round)
-        {
-            std::this_thread::sleep_for (std::chrono::milliseconds (20));
-            flushMessages();
-        }
-
-        onMessageThread ([&] { editor.reset(); });
-    }
+    // Closed as a careful host closes it (tests/HostedPanelClosing.h).
+    ~HostWindow() { closeHostedPanel (editor); }
 
     bool isOpen() const { return editor != nullptr; }
 

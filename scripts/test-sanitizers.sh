@@ -32,6 +32,14 @@ esac
 
 scripts/install-deps.sh
 
+# Set before the build too: the build lists each test program's tests by running it, and a program
+# that lists them on its own virtual display opens an X connection there, which the suppressions
+# name.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:suppressions=$suppressions/asan.supp}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp}
+
 # The compiler, flags and the offline update address are the "asan" and "tsan" variants in
 # CMakePresets.json.
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -43,11 +51,6 @@ if [ -n "${SANITIZER_TARGETS:-}" ]; then
 else
     cmake --build "$build" -j "$jobs"
 fi
-
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:suppressions=$suppressions/asan.supp}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$suppressions/lsan.supp:print_suppressions=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$suppressions/ubsan.supp}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions/tsan.supp}
 
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@"

@@ -48,8 +48,14 @@ function(palvero_add_test_hosting target)
         target_link_libraries(${target} PRIVATE juce_vst2_sdk)
     endif()
 
+    # LV2 on Linux, searching only the folders the test hosts name (tests/Lv2SearchPath.h): the
+    # programs' calls into lilv's option setter reach the wrapper first.
     if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         target_compile_definitions(${target} PRIVATE JUCE_PLUGINHOST_LV2=1)
+        target_sources(${target} PRIVATE "${PALVERO_TEST_HOSTING_ROOT}/tests/Lv2SearchPath.cpp")
+        set_source_files_properties("${PALVERO_TEST_HOSTING_ROOT}/tests/Lv2SearchPath.cpp"
+            PROPERTIES COMPILE_OPTIONS "${PALVERO_WARNING_FLAGS}")
+        target_link_options(${target} INTERFACE "LINKER:--wrap=lilv_world_set_option")
     endif()
 
     target_link_libraries(${target}

@@ -7,24 +7,24 @@ BuiltPluginLoader::BuiltPluginLoader (const juce::String& name)
     : formatName (name)
 {
     if (formatName == "VST3")
-    {
-        format = std::make_unique<juce::VST3PluginFormat>();
         path = PALVERO_VST3_BUNDLE;
-    }
    #if defined (PALVERO_LV2_BUNDLE) && JUCE_PLUGINHOST_LV2
     else if (formatName == "LV2")
-    {
-        format = std::make_unique<juce::LV2PluginFormat>();
         path = PALVERO_LV2_BUNDLE;
-    }
    #endif
    #if defined (PALVERO_VST2_BINARY) && JUCE_PLUGINHOST_VST
     else if (formatName == "VST")
-    {
-        format = std::make_unique<juce::VSTPluginFormat>();
         path = PALVERO_VST2_BINARY;
-    }
    #endif
+
+    if (path.isNotEmpty())
+        format = BuiltPluginScan::makeFormat (formatName, path);
+}
+
+BuiltPluginLoader::BuiltPluginLoader (const juce::String& name, const juce::String& binaryPath,
+                                      std::unique_ptr<juce::AudioPluginFormat> formatToUse)
+    : formatName (name), path (binaryPath), format (std::move (formatToUse))
+{
 }
 
 juce::StringArray BuiltPluginLoader::formatsBuilt()

@@ -20,6 +20,11 @@ public:
     // "VST3", "LV2" or "VST" (the VST 2 module).
     explicit BuiltPluginLoader (const juce::String& formatName);
 
+    // The binary at binaryPath, another copy than the build's, say, through a hosting made by the
+    // caller.
+    BuiltPluginLoader (const juce::String& formatName, const juce::String& binaryPath,
+                       std::unique_ptr<juce::AudioPluginFormat> format);
+
     // The formats built here, in that order.
     static juce::StringArray formatsBuilt();
 

@@ -1,7 +1,32 @@
 #include "tests/BuiltPluginScan.h"
 
+#if JUCE_PLUGINHOST_LV2
+ #include "tests/Lv2SearchPath.h"
+#endif
+
 namespace BuiltPluginScan
 {
+std::unique_ptr<juce::AudioPluginFormat> makeFormat (const juce::String& formatName, const juce::String& path)
+{
+   #if JUCE_PLUGINHOST_VST3
+    if (formatName == "VST3")
+        return std::make_unique<juce::VST3PluginFormat>();
+   #endif
+   #if JUCE_PLUGINHOST_VST
+    if (formatName == "VST")
+        return std::make_unique<juce::VSTPluginFormat>();
+   #endif
+   #if JUCE_PLUGINHOST_LV2
+    if (formatName == "LV2")
+    {
+        Lv2SearchPath::searchOnly ({ juce::File (path).getParentDirectory().getFullPathName() });
+        return std::make_unique<juce::LV2PluginFormat>();
+    }
+   #endif
+    juce::ignoreUnused (formatName, path);
+    return nullptr;
+}
+
 std::unique_ptr<juce::PluginDescription> findPalvero (juce::AudioPluginFormat& format, const juce::String& path)
 {
     juce::StringArray identifiers;

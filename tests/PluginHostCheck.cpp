@@ -70,21 +70,16 @@ Kind kindOf (const juce::String& path)
     return Kind::vst2;
 }
 
-std::unique_ptr<juce::AudioPluginFormat> makeFormat (Kind kind)
+std::unique_ptr<juce::AudioPluginFormat> makeFormat (Kind kind, const juce::String& path)
 {
     switch (kind)
     {
-       #if JUCE_PLUGINHOST_VST
-        case Kind::vst2: return std::make_unique<juce::VSTPluginFormat>();
-       #endif
-       #if JUCE_PLUGINHOST_VST3
-        case Kind::vst3: return std::make_unique<juce::VST3PluginFormat>();
-       #endif
-       #if JUCE_PLUGINHOST_LV2
-        case Kind::lv2: return std::make_unique<juce::LV2PluginFormat>();
-       #endif
-        default: return nullptr;
+        case Kind::vst2: return BuiltPluginScan::makeFormat ("VST", path);
+        case Kind::vst3: return BuiltPluginScan::makeFormat ("VST3", path);
+        case Kind::lv2:  return BuiltPluginScan::makeFormat ("LV2", path);
     }
+
+    return nullptr;
 }
 
 using BuiltPluginScan::parameterNamed;
@@ -172,7 +167,7 @@ int check (const juce::String& pluginPath, const juce::File& outputFolder)
     juce::String report;
     const auto kind = kindOf (pluginPath);
 
-    auto format = makeFormat (kind);
+    auto format = makeFormat (kind, pluginPath);
 
     if (format == nullptr)
     {

@@ -36,16 +36,9 @@ protected:
     {
         const juce::String formatName (GetParam());
 
-        if (formatName == "VST3")
-        {
-            format = std::make_unique<juce::VST3PluginFormat>();
-            location = PALVERO_VST3_BUNDLE;
-        }
-        else
-        {
-            format = std::make_unique<juce::LV2PluginFormat>();
-            location = PALVERO_LV2_BUNDLE;
-        }
+        location = formatName == "VST3" ? PALVERO_VST3_BUNDLE : PALVERO_LV2_BUNDLE;
+        format = BuiltPluginScan::makeFormat (formatName, location);
+        ASSERT_NE (format, nullptr) << formatName;
 
         ASSERT_TRUE (juce::File (location).exists()) << location;
         description = BuiltPluginScan::findPalvero (*format, location);

@@ -64,6 +64,8 @@ if(WIN32)
     enable_language(RC)
 endif()
 
+include("${CMAKE_CURRENT_LIST_DIR}/PalveroWarnings.cmake")
+
 # Called after juce_add_plugin: what the format targets need on top of the framework's own steps.
 function(palvero_configure_format_targets shared_code_target)
     # The VST 2 module is named after the product alone (Palvero.dll, Palvero.so), without the
@@ -104,6 +106,18 @@ function(palvero_configure_format_targets shared_code_target)
     # LV2: the framework writes every effect as a plain lv2:Plugin; hosts sort Palvero among the
     # compressors only when the class says so.
     if(TARGET ${shared_code_target}_LV2)
+        # The entry points hosts look up are ours (formats/Lv2EntryPoints.cpp says why); the
+        # framework's two are renamed for them to call. Bound within the library (-Bsymbolic), so
+        # each installed copy calls its own even where a host loads copies into one namespace.
+        target_sources(${shared_code_target}_LV2 PRIVATE "${PROJECT_SOURCE_DIR}/formats/Lv2EntryPoints.cpp")
+        set_source_files_properties("${PROJECT_SOURCE_DIR}/formats/Lv2EntryPoints.cpp"
+            PROPERTIES COMPILE_OPTIONS "${PALVERO_WARNING_FLAGS}")
+        set_source_files_properties("${palvero_juce_module_path}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+            PROPERTIES COMPILE_DEFINITIONS
+                "lv2_descriptor=palvero_framework_lv2_descriptor;lv2ui_descriptor=palvero_framework_lv2ui_descriptor")
+        target_link_options(${shared_code_target}_LV2 PRIVATE "LINKER:-Bsymbolic")
+        target_link_libraries(${shared_code_target}_LV2 PRIVATE ${CMAKE_DL_LIBS})
+
         add_custom_command(TARGET ${shared_code_target}_LV2 POST_BUILD
             COMMAND "${CMAKE_COMMAND}" "-DLV2_BUNDLE_DIR=$<TARGET_FILE_DIR:${shared_code_target}_LV2>"
                 -DLV2_CLASS=lv2:CompressorPlugin

@@ -9,6 +9,8 @@ set -euo pipefail
 
 build_packages=(
     cmake make g++ pkg-config ccache juce-modules-source libcurl4-openssl-dev
+    # the LV2 interface headers, for the plug-in's own LV2 entry points
+    lv2-dev
 )
 
 test_packages=(

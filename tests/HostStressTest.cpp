@@ -11,7 +11,7 @@
 #include "tests/BufferChecks.h"
 #include "tests/BuiltPluginLoader.h"
 #include "tests/HostMessageThread.h"
-#include "tests/HostedPanelClosing.h"
+#include "tests/HostSession.h"
 #include "tests/TestSignals.h"
 
 
@@ -23,40 +23,11 @@
 // Run under AddressSanitizer by scripts/test-sanitizers.sh asan.
 namespace
 {
-constexpr double quietLevel = 1.0e-3;
-
 // Below every threshold the default settings give exactly +5 dB, at any sample rate.
 const double quietSignalGain = std::pow (10.0, 5.0 / 20.0);
 
 const char* const knobNames[] = { "Trim", "Amount", "Wide", "Bass", "Out" };
 const char* const parameterNames[] = { "Enable", "Trim", "Amount", "Wide", "Bass", "Out" };
-
-void fillQuiet (juce::AudioBuffer<float>& buffer, int64_t firstFrame, double sampleRateHz)
-{
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        for (int n = 0; n < buffer.getNumSamples(); ++n)
-            buffer.setSample (channel, n, (float) TestSignals::sine (quietLevel, channel == 0 ? 440.0 : 660.0, firstFrame + n, sampleRateHz));
-}
-
-// Runs fn on a thread of its own, as a host's audio thread, and waits for it.
-void onAudioThread (const std::function<void()>& fn)
-{
-    std::thread audio (fn);
-    audio.join();
-}
-
-bool haveDisplay() { return std::getenv ("DISPLAY") != nullptr; }
-
-// Hosts stop and prepare a plug-in from their message thread, never while it processes: the
-// framework's LV2 host, for one, may make the plug-in (and its panel) anew in prepareToPlay.
-void prepare (juce::AudioPluginInstance& instance, double sampleRateHz, int blockSize)
-{
-    onMessageThread ([&]
-    {
-        instance.releaseResources();
-        instance.prepareToPlay (sampleRateHz, blockSize);
-    });
-}
 
 class HostStress : public ::testing::TestWithParam<const char*>
 {
@@ -83,52 +54,7 @@ protected:
 
 TEST_P (HostStress, SurvivesBeingMadeAndDestroyedManyTimesWithThePanelOpenDuringProcessing)
 {
-    constexpr int instances = 24;
-
-    for (int i = 0; i < instances; ++i)
-    {
-        auto instance = instantiate (44100.0, 256);
-        ASSERT_NE (instance, nullptr) << "instance " << i;
-
-        // Every third instance shows its panel in a window (with a display: xvfb-run) while the
-        // audio runs; the panel's timer ticks on the message loop meanwhile.
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-        if (i % 3 == 0 && haveDisplay())
-        {
-            onMessageThread ([&]
-            {
-                editor.reset (instance->createEditorIfNeeded());
-                if (editor != nullptr)
-                {
-                    editor->addToDesktop (0);
-                    editor->setVisible (true);
-                }
-            });
-            ASSERT_NE (editor, nullptr) << "instance " << i << " made no panel";
-        }
-
-        bool finite = true;
-        prepare (*instance, 44100.0, 256);
-        onAudioThread ([&]
-        {
-            juce::AudioBuffer<float> buffer (2, 256);
-            juce::MidiBuffer midi;
-
-            for (int block = 0; block < 20; ++block)
-            {
-                fillQuiet (buffer, block * 256, 44100.0);
-                instance->processBlock (buffer, midi);
-                finite = finite && isFinite (buffer);
-                if (editor != nullptr)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            }
-        });
-
-        onMessageThread ([&] { instance->releaseResources(); });
-
-        EXPECT_TRUE (finite) << "instance " << i;
-        closeHostedPanel (editor);
-    }
+    runSessionOfInstances (loader, 24);
 }
 
 TEST_P (HostStress, ProcessesAtEveryRateAndBlockSizeIncludingBlocksOtherThanPrepared)

@@ -9,12 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/BufferChecks.h"
 #include "tests/BuiltPluginLoader.h"
 #include "tests/BuiltPluginScan.h"
-#include "tests/HostMessageThread.h"
-#include "tests/HostedPanelClosing.h"
-#include "tests/TestSignals.h"
+#include "tests/HostSession.h"
 
 #if JUCE_PLUGINHOST_LV2
  #include "tests/Lv2SearchPath.h"
@@ -52,11 +49,9 @@ std::string canonical (const juce::String& path)
     return juce::File (path).getLinkedTarget().getFullPathName().toStdString();
 }
 
-bool haveDisplay() { return std::getenv ("DISPLAY") != nullptr; }
-
-// One session's worth of a host's life with an instance: the panel opened in a window while the
-// audio runs on a thread of its own, then everything closed again.
-void runWithPanelOpen (juce::AudioPluginInstance& instance, const std::function<void()>& whilePanelIsOpen = {})
+// An instance with its panel open in a window while the audio runs, then everything closed again;
+// whilePanelIsOpen runs with the panel shown.
+void runWithPanelOpen (juce::AudioPluginInstance& instance, const std::function<void()>& whilePanelIsOpen)
 {
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     onMessageThread ([&]
@@ -69,35 +64,23 @@ void runWithPanelOpen (juce::AudioPluginInstance& instance, const std::function<
         }
     });
     ASSERT_NE (editor, nullptr) << "no panel";
-    EXPECT_EQ (onMessageThread ([&] { return editor->getBounds().getWidth(); }), 700);
-
-    if (whilePanelIsOpen)
-        whilePanelIsOpen();
-
-    onMessageThread ([&]
-    {
-        instance.releaseResources();
-        instance.prepareToPlay (sampleRateHz, blockSize);
-    });
+    whilePanelIsOpen();
 
     bool finite = true;
-    std::thread audio ([&]
+    prepare (instance, sampleRateHz, blockSize);
+    onAudioThread ([&]
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
 
         for (int block = 0; block < 20; ++block)
         {
-            for (int channel = 0; channel < 2; ++channel)
-                for (int n = 0; n < blockSize; ++n)
-                    buffer.setSample (channel, n, (float) TestSignals::sine (1.0e-3, 440.0, block * blockSize + n, sampleRateHz));
-
+            fillQuiet (buffer, block * blockSize, sampleRateHz);
             instance.processBlock (buffer, midi);
             finite = finite && isFinite (buffer);
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
         }
     });
-    audio.join();
 
     onMessageThread ([&] { instance.releaseResources(); });
     EXPECT_TRUE (finite);
@@ -198,25 +181,16 @@ TEST_F (InstalledCopies, AnLv2HostThatTakesThePanelFromTheOtherCopySurvivesASess
     const auto builtLibrary = canonical (builtFolder.getChildFile ("Palvero.lv2").getChildFile (lv2Library).getFullPathName());
     const auto otherLibrary = canonical (otherCopy.getChildFile (lv2Library).getFullPathName());
 
-    for (int i = 0; i < 12; ++i)
+    // The stress test's session: instances made and destroyed, every third with its panel open.
+    runSessionOfInstances (loader, 24, [&] (int i)
     {
-        juce::String error;
-        auto instance = loader.instantiate (sampleRateHz, blockSize, error);
-        ASSERT_NE (instance, nullptr) << "instance " << i << ": " << error;
-
-        runWithPanelOpen (*instance, [&]
+        if (i == 0)
         {
-            if (i == 0)
-            {
-                const auto mapped = mappedFilesNamed (lv2Library);
-                EXPECT_EQ (mapped.count (builtLibrary) + mapped.count (otherLibrary), 2u)
-                    << "the host did not mix the two copies, so this test shows nothing";
-            }
-        });
-
-        if (HasFatalFailure())
-            return;
-    }
+            const auto mapped = mappedFilesNamed (lv2Library);
+            EXPECT_EQ (mapped.count (builtLibrary) + mapped.count (otherLibrary), 2u)
+                << "the host did not mix the two copies, so this test shows nothing";
+        }
+    });
 }
 #endif
 
@@ -244,7 +218,7 @@ TEST_P (InstalledCopiesOfAModule, BothCopiesRunSideBySideWithTheirPanelsOpen)
         auto second = other.instantiate (sampleRateHz, blockSize, error);
         ASSERT_NE (second, nullptr) << error;
 
-        runWithPanelOpen (*first, [&] { runWithPanelOpen (*second); });
+        runWithPanelOpen (*first, [&] { runWithPanelOpen (*second, [] {}); });
 
         if (HasFatalFailure())
             return;

@@ -13,7 +13,7 @@
 #include "editor/DefaultBrowser.h"
 #include "editor/DisplayLanguage.h"
 #include "tests/DialogEditor.h"
-#include "tests/HostMessageThread.h"
+#include "tests/common/HostMessageThread.h"
 
 #include <functional>
 #include <memory>

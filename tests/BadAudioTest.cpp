@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "processor/PalveroAudioProcessor.h"
-#include "tests/TestSignals.h"
+#include "tests/common/TestSignals.h"
 
 // Audio no host should send, and some do: not-a-number and infinite samples from a broken plug-in
 // upstream, denormal tails of a reverb, full-scale square waves and DC from a test generator,

@@ -1,7 +1,7 @@
 #include "tests/BuiltPluginLoader.h"
 
 #include "tests/BuiltPluginScan.h"
-#include "tests/HostMessageThread.h"
+#include "tests/common/HostMessageThread.h"
 
 BuiltPluginLoader::BuiltPluginLoader (const juce::String& name)
     : formatName (name)

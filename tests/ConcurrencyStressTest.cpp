@@ -13,9 +13,9 @@
 
 #include "editor/PalveroAudioProcessorEditor.h"
 #include "processor/PalveroAudioProcessor.h"
-#include "tests/HostMessageThread.h"
-#include "tests/LoopbackHttpServer.h"
-#include "tests/TestSignals.h"
+#include "tests/common/HostMessageThread.h"
+#include "tests/common/LoopbackHttpServer.h"
+#include "tests/common/TestSignals.h"
 #include "tools/common/ScopedUpdateServer.h"
 
 // One Palvero instance used by all of a host's threads at once, for a while

@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/BufferChecks.h"
 #include "tests/BuiltPluginLoader.h"
-#include "tests/HostMessageThread.h"
 #include "tests/HostedPanelClosing.h"
-#include "tests/TestSignals.h"
+#include "tests/common/BufferChecks.h"
+#include "tests/common/HostMessageThread.h"
+#include "tests/common/TestSignals.h"
 
 
 // The built plug-ins of every format under what strict validators do to a plug-in: made and

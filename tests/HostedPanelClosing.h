@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "tests/HostMessageThread.h"
+#include "tests/common/HostMessageThread.h"
 
 // Closes a built plug-in's panel as a careful host does: off the screen first, then the message
 // loop runs what the window system still had queued for the window, then the panel goes. The

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "tests/BuiltPluginLoader.h"
-#include "tests/HostMessageThread.h"
 #include "tests/HostedPanelClosing.h"
 #include "tests/PanelOnScreen.h"
-#include "tests/ScreenCapture.h"
+#include "tests/common/HostMessageThread.h"
+#include "tests/common/ScreenCapture.h"
 
 #if JUCE_WINDOWS
- #include "tests/WindowsHostWindow.h"
+ #include "tests/common/WindowsHostWindow.h"
 #endif
 
 // The built plug-ins' panels in a host's window when the host sets a content scale, as hosts do

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the front panel must look like on a screen, physical pixel for physical pixel, and how far
-// a capture of the screen (tests/ScreenCapture.h) is from it. Shared by the tests that show the
-// built panel at a scale: hosted plug-ins and the standalone app.
+// a capture of the screen (tests/common/ScreenCapture.h) is from it. Shared by the tests that show
+// the built panel at a scale: hosted plug-ins and the standalone app.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "editor/PanelLayout.h"
-#include "tests/ScreenCapture.h"
+#include "tests/common/ScreenCapture.h"
 
 namespace PanelOnScreen
 {

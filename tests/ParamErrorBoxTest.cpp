@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/EditorTestHelpers.h"
-#include "tests/HostMessageThread.h"
+#include "tests/common/HostMessageThread.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "tests/BuiltPluginScan.h"
-#include "tests/TestSignals.h"
+#include "tests/common/TestSignals.h"
 
 #include <cmath>
 #include <memory>

@@ -5,7 +5,7 @@
 
 #include "processor/PalveroAudioProcessor.h"
 #include "processor/ParameterTable.h"
-#include "tests/TestSignals.h"
+#include "tests/common/TestSignals.h"
 
 namespace
 {

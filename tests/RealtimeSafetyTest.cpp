@@ -11,10 +11,10 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tests/BufferChecks.h"
 #include "tests/BuiltPluginLoader.h"
-#include "tests/HostMessageThread.h"
-#include "tests/TestSignals.h"
+#include "tests/common/BufferChecks.h"
+#include "tests/common/HostMessageThread.h"
+#include "tests/common/TestSignals.h"
 
 #if PALVERO_REALTIME_PROBE
  #include "tests/realtime/RealtimeProbe.h"

@@ -1,7 +1,7 @@
 #include "tests/RenderTool.h"
 
 #include "processor/PalveroAudioProcessor.h"
-#include "tests/TestSignals.h"
+#include "tests/common/TestSignals.h"
 
 #include <algorithm>
 #include <cmath>

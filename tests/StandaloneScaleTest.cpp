@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "tests/PanelOnScreen.h"
-#include "tests/ScreenCapture.h"
-#include "tests/VirtualDesktop.h"
+#include "tests/common/ScreenCapture.h"
+#include "tests/common/VirtualDesktop.h"
 
 // The standalone app on a Linux desktop set to a scale. The framework takes a screen's scale on
 // Linux only in a standalone app, only on a desktop whose window manager announces a work area,

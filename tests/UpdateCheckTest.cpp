@@ -5,7 +5,7 @@
 
 #include "processor/PalveroAudioProcessor.h"
 #include "processor/UpdateQuery.h"
-#include "tests/LoopbackHttpServer.h"
+#include "tests/common/LoopbackHttpServer.h"
 #include "tools/common/ScopedUpdateServer.h"
 
 #include <arpa/inet.h>

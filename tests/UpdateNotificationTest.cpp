@@ -5,8 +5,8 @@
 
 #include "processor/PalveroAudioProcessor.h"
 #include "tests/DialogEditor.h"
-#include "tests/HostMessageThread.h"
-#include "tests/LoopbackHttpServer.h"
+#include "tests/common/HostMessageThread.h"
+#include "tests/common/LoopbackHttpServer.h"
 #include "tools/common/ScopedUpdateServer.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "tests/ScreenCapture.h"
+#include "tests/common/ScreenCapture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -8,7 +8,7 @@
 namespace
 {
 // One connection for the whole test run: a bare virtual display resets, forgetting its atoms,
-// when its last client goes (tests/VirtualDisplayAtoms.cpp).
+// when its last client goes (tests/common/VirtualDisplayAtoms.cpp).
 Display* connection()
 {
     static Display* const display = XOpenDisplay (nullptr);

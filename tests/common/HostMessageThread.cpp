@@ -1,4 +1,4 @@
-#include "tests/HostMessageThread.h"
+#include "tests/common/HostMessageThread.h"
 
 namespace
 {

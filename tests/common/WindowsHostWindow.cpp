@@ -1,4 +1,4 @@
-#include "tests/WindowsHostWindow.h"
+#include "tests/common/WindowsHostWindow.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "tests/TestSignals.h"
+#include "tests/common/TestSignals.h"
 
 #include <cmath>
 

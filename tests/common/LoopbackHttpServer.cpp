@@ -1,4 +1,4 @@
-#include "tests/LoopbackHttpServer.h"
+#include "tests/common/LoopbackHttpServer.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "tests/VirtualDesktop.h"
+#include "tests/common/VirtualDesktop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -1,4 +1,4 @@
-#include "tests/ScreenCapture.h"
+#include "tests/common/ScreenCapture.h"
 
 #include <windows.h>
 

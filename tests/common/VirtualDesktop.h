@@ -2,7 +2,8 @@
 
 // What a desktop gives the windows on a bare virtual display (Xvfb), for the tests that look at a
 // program's top-level windows from outside: the work area a window manager announces, and the
-// windows by their titles. Xlib stays out of the framework's headers (tests/ScreenCapture.h).
+// windows by their titles. Xlib stays out of the framework's headers
+// (tests/common/ScreenCapture.h).
 namespace VirtualDesktop
 {
 // Announces the whole screen as the usable area, as a window manager does (_NET_WORKAREA on the

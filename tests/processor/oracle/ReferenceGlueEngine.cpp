@@ -1,4 +1,4 @@
-#include "tests/oracle/ReferenceGlueEngine.h"
+#include "tests/processor/oracle/ReferenceGlueEngine.h"
 
 #include <cmath>
 

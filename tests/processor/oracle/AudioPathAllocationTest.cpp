@@ -13,7 +13,7 @@
 
 #include "processor/GlueEngine.h"
 #include "processor/PalveroAudioProcessor.h"
-#include "tests/oracle/TestProgramme.h"
+#include "tests/processor/oracle/TestProgramme.h"
 
 namespace
 {

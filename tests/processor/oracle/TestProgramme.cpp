@@ -1,4 +1,4 @@
-#include "tests/oracle/TestProgramme.h"
+#include "tests/processor/oracle/TestProgramme.h"
 
 #include <algorithm>
 #include <cmath>

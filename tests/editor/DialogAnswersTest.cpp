@@ -1,7 +1,7 @@
 // Where each answer in the About box and the update prompt leads, the windows the editor keeps,
 // and what happens when the host closes the panel while one of them is open.
 
-#include "tests/AboutAndUpdateDialogs.h"
+#include "tests/editor/AboutAndUpdateDialogs.h"
 
 TEST_F (AboutAndUpdateDialogs, WithoutAnUpdateTheLogoOpensTheAboutBoxWhichHoldsThePanelUntilDismissed)
 {

@@ -1,4 +1,4 @@
-#include "tests/AboutAndUpdateDialogs.h"
+#include "tests/editor/AboutAndUpdateDialogs.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "processor/PalveroAudioProcessor.h"
-#include "tests/DialogEditor.h"
 #include "tests/common/HostMessageThread.h"
 #include "tests/common/LoopbackHttpServer.h"
+#include "tests/editor/DialogEditor.h"
 #include "tools/common/ScopedUpdateServer.h"
 
 #include <atomic>

@@ -12,7 +12,7 @@
 #include "processor/PalveroAudioProcessor.h"
 #include "editor/DefaultBrowser.h"
 #include "editor/DisplayLanguage.h"
-#include "tests/DialogEditor.h"
+#include "tests/editor/DialogEditor.h"
 #include "tests/common/HostMessageThread.h"
 
 #include <functional>

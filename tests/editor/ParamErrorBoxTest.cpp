@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "tests/EditorTestHelpers.h"
 #include "tests/common/HostMessageThread.h"
+#include "tests/editor/EditorTestHelpers.h"
 
 namespace
 {

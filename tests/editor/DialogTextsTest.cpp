@@ -1,7 +1,7 @@
 // What the About box and the update prompt say and show: their texts and buttons in English and
 // Japanese, the typeface that carries the user's script, and pictures of both dialogs.
 
-#include "tests/AboutAndUpdateDialogs.h"
+#include "tests/editor/AboutAndUpdateDialogs.h"
 
 #include "editor/UserInterfaceTypeface.h"
 

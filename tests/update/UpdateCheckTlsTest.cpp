@@ -1,9 +1,9 @@
 // The update query over real TLS, against a server on the loopback interface with a certificate
-// from an authority of the tests' own (tests/tls/make-test-certificates.sh). The product never
-// turns certificate checking off: a certificate nobody trusts means no update, and the instance
-// still goes promptly; the same server trusted by the test process alone (the authority added to
-// the system's list in a mount namespace of the test's own, see tests/CMakeLists.txt) gives the
-// update.
+// from an authority of the tests' own (tests/update/tls/make-test-certificates.sh). The product
+// never turns certificate checking off: a certificate nobody trusts means no update, and the
+// instance still goes promptly; the same server trusted by the test process alone (the authority
+// added to the system's list in a mount namespace of the test's own, see
+// tests/update/CMakeLists.txt) gives the update.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "processor/PalveroAudioProcessor.h"
-#include "tests/LoopbackTlsServer.h"
+#include "tests/update/LoopbackTlsServer.h"
 #include "tools/common/ScopedUpdateServer.h"
 
 namespace

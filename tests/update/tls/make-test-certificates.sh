@@ -3,7 +3,7 @@
 # plus trusted-bundle.pem: the system's trusted authorities and this one. Nothing here is
 # installed anywhere; only the test that runs with that bundle in place of the system's (in a
 # mount namespace of its own) trusts the authority.
-#   tests/tls/make-test-certificates.sh OUTPUT_FOLDER
+#   tests/update/tls/make-test-certificates.sh OUTPUT_FOLDER
 set -eu
 out=${1:?usage: make-test-certificates.sh OUTPUT_FOLDER}
 mkdir -p "$out"

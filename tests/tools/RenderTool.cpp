@@ -1,4 +1,4 @@
-#include "tests/RenderTool.h"
+#include "tests/tools/RenderTool.h"
 
 #include "processor/PalveroAudioProcessor.h"
 #include "tests/common/TestSignals.h"

@@ -1,4 +1,4 @@
-#include "tests/ToolProcess.h"
+#include "tests/tools/ToolProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // palvero-render's command line and its files: what it refuses and why, and that an output file
 // appears only whole, from a render that finished.
 
-#include "tests/RenderTool.h"
+#include "tests/tools/RenderTool.h"
 
 #include <algorithm>
 #include <fstream>

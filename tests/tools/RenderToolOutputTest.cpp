@@ -1,7 +1,7 @@
 // palvero-render's output: exactly what the processor makes of the file, with every option doing
 // what its units say, in each file format and bit depth it writes.
 
-#include "tests/RenderTool.h"
+#include "tests/tools/RenderTool.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // What palvero-render tells the user: the report of levels, gain reduction and speed on stdout, and
 // the progress bar on a terminal.
 
-#include "tests/RenderTool.h"
+#include "tests/tools/RenderTool.h"
 
 #include <algorithm>
 #include <cmath>

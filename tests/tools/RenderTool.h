@@ -7,7 +7,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include "tests/ToolProcess.h"
+#include "tests/tools/ToolProcess.h"
 
 #include <filesystem>
 #include <map>

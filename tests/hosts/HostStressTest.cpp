@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/BuiltPluginLoader.h"
-#include "tests/HostedPanelClosing.h"
 #include "tests/common/BufferChecks.h"
 #include "tests/common/HostMessageThread.h"
 #include "tests/common/TestSignals.h"
+#include "tests/hosts/BuiltPluginLoader.h"
+#include "tests/hosts/HostedPanelClosing.h"
 
 
 // The built plug-ins of every format under what strict validators do to a plug-in: made and

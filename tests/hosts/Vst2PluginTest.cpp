@@ -1,7 +1,7 @@
 // The built VST 2 plug-in (Palvero.so) against the processor itself: its chunks carry the saved
 // settings block and its audio is the processor's own, sample for sample. The plug-in is driven
-// through the test host's own view of the interface (tests/vst2-host); the framework's VST client
-// is not linked in here, the processor is, as the reference.
+// through the test host's own view of the interface (tests/hosts/vst2-host); the framework's VST
+// client is not linked in here, the processor is, as the reference.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "processor/PalveroAudioProcessor.h"
-#include "tests/vst2-host/Vst2Module.h"
+#include "tests/hosts/vst2-host/Vst2Module.h"
 
 using namespace vst2host;
 

@@ -15,7 +15,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "tests/BuiltPluginScan.h"
+#include "tests/hosts/BuiltPluginScan.h"
 
 #include <cmath>
 #include <cstdint>
@@ -215,7 +215,7 @@ int check (const juce::String& pluginPath, const juce::File& outputFolder)
             break;
         case Kind::lv2:
             // The framework's LV2 host shows the label of the plug-in's class and no version (the
-            // bundle's version fields are checked in tests/Lv2BundleTest.cpp).
+            // bundle's version fields are checked in tests/hosts/Lv2BundleTest.cpp).
             checks.expectEqual ("LV2 class", description->category, "Compressor Plugin");
             checks.expectEqual ("LV2 URI", description->fileOrIdentifier, "https://korven-sona.com/plugins/palvero");
             break;

@@ -1,4 +1,4 @@
-#include "tests/realtime/SystemCallWatch.h"
+#include "tests/hosts/realtime/SystemCallWatch.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Palvero in a real DAW: an Ardour session made, saved, reopened and exported headless, for one
 # plug-in format. See README.md beside this file.
-#   tests/ardour/roundtrip.sh FORMAT PLUGIN RENDER_TOOL WORK_DIR
+#   tests/hosts/ardour/roundtrip.sh FORMAT PLUGIN RENDER_TOOL WORK_DIR
 # FORMAT is LV2, VST3 or VST (the VST 2 build); PLUGIN the built bundle or module of that
 # format; RENDER_TOOL the built palvero-render; WORK_DIR a scratch folder (emptied first).
 # Exits 0 when every check passed, 1 when one failed, 77 when ardour7-lua is not installed.

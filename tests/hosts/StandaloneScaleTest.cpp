@@ -4,9 +4,9 @@
 
 #include <functional>
 
-#include "tests/PanelOnScreen.h"
 #include "tests/common/ScreenCapture.h"
 #include "tests/common/VirtualDesktop.h"
+#include "tests/hosts/PanelOnScreen.h"
 
 // The standalone app on a Linux desktop set to a scale. The framework takes a screen's scale on
 // Linux only in a standalone app, only on a desktop whose window manager announces a work area,
@@ -122,8 +122,8 @@ TEST (StandaloneScale, FollowsTheDesktopsScalingFactorWithTheWholeWindow)
     if (exact.largest != 0)
         ADD_FAILURE() << "at 100 %: " << exact << "; the screen is in " << keepCapture (at100Percent, "standalone at 1").getFullPathName();
 
-    // As hosted at 200 % (tests/HostedPanelScaleTest.cpp): the art exactly, but for a level or two
-    // of blending along the edges of repainted areas.
+    // As hosted at 200 % (tests/hosts/HostedPanelScaleTest.cpp): the art exactly, but for a level
+    // or two of blending along the edges of repainted areas.
     const auto doubled = differenceOverBackground (panelIn (at200Percent, 2), poweredBackgroundAt200Percent(), 2.0f);
 
     if (doubled.mean > 0.01 || doubled.largest > 2)

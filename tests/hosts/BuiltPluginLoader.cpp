@@ -1,7 +1,7 @@
-#include "tests/BuiltPluginLoader.h"
+#include "tests/hosts/BuiltPluginLoader.h"
 
-#include "tests/BuiltPluginScan.h"
 #include "tests/common/HostMessageThread.h"
+#include "tests/hosts/BuiltPluginScan.h"
 
 BuiltPluginLoader::BuiltPluginLoader (const juce::String& name)
     : formatName (name)

@@ -1,4 +1,4 @@
-#include "tests/BuiltPluginScan.h"
+#include "tests/hosts/BuiltPluginScan.h"
 
 namespace BuiltPluginScan
 {

@@ -11,22 +11,22 @@
 #include <thread>
 #include <unistd.h>
 
-#include "tests/BuiltPluginLoader.h"
 #include "tests/common/BufferChecks.h"
 #include "tests/common/HostMessageThread.h"
 #include "tests/common/TestSignals.h"
+#include "tests/hosts/BuiltPluginLoader.h"
 
 #if PALVERO_REALTIME_PROBE
- #include "tests/realtime/RealtimeProbe.h"
- #include "tests/realtime/SystemCallWatch.h"
+ #include "tests/hosts/realtime/RealtimeProbe.h"
+ #include "tests/hosts/realtime/SystemCallWatch.h"
 #endif
 
 // What the built plug-in does on the host's audio thread once it is running. The plug-in is loaded
 // through the framework's hosting, as a DAW loads it; the host's audio thread is a thread of this
-// test whose allocator and lock calls are counted (tests/realtime/RealtimeProbe) and whose system
-// calls the kernel reports (tests/realtime/SystemCallWatch). The first block after prepareToPlay
-// may set things up; in the blocks after it the processor's own code must never allocate or free,
-// take a lock or enter the kernel.
+// test whose allocator and lock calls are counted (tests/hosts/realtime/RealtimeProbe) and whose
+// system calls the kernel reports (tests/hosts/realtime/SystemCallWatch). The first block after
+// prepareToPlay may set things up; in the blocks after it the processor's own code must never
+// allocate or free, take a lock or enter the kernel.
 //
 // Every call seen is traced back through its call stack to the code that made it: the processor's
 // own, the framework's format wrapper compiled into the plug-in around it, or the framework's

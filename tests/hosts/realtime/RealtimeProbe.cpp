@@ -1,4 +1,4 @@
-#include "tests/realtime/RealtimeProbe.h"
+#include "tests/hosts/realtime/RealtimeProbe.h"
 
 #include <algorithm>
 #include <atomic>

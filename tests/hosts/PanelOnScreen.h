@@ -96,7 +96,7 @@ inline std::ostream& operator<< (std::ostream& out, const Difference& d)
 }
 
 // Keeps a capture that failed a check where the failure report says, for a look at what was on the
-// screen: <build folder>/tests/screen-captures/<name>.png. Returns that file.
+// screen: <build folder>/tests/hosts/screen-captures/<name>.png. Returns that file.
 inline juce::File keepCapture (const juce::Image& captured, const juce::String& name)
 {
     const auto file = juce::File (PALVERO_SCREEN_CAPTURES).getChildFile (juce::File::createLegalFileName (name) + ".png");

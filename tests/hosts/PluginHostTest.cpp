@@ -2,8 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "tests/BuiltPluginScan.h"
 #include "tests/common/TestSignals.h"
+#include "tests/hosts/BuiltPluginScan.h"
 
 #include <cmath>
 #include <memory>

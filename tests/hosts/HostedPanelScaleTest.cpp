@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "tests/BuiltPluginLoader.h"
-#include "tests/HostedPanelClosing.h"
-#include "tests/PanelOnScreen.h"
 #include "tests/common/HostMessageThread.h"
 #include "tests/common/ScreenCapture.h"
+#include "tests/hosts/BuiltPluginLoader.h"
+#include "tests/hosts/HostedPanelClosing.h"
+#include "tests/hosts/PanelOnScreen.h"
 
 #if JUCE_WINDOWS
  #include "tests/common/WindowsHostWindow.h"
@@ -93,7 +93,7 @@ public:
         });
     }
 
-    // Closed as a careful host closes it (tests/HostedPanelClosing.h).
+    // Closed as a careful host closes it (tests/hosts/HostedPanelClosing.h).
     ~HostWindow() { closeHostedPanel (editor); }
 
     bool isOpen() const { return editor != nullptr; }

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "processor/PalveroAudioProcessor.h"
-#include "tests/TestSignals.h"
+#include "tests/common/TestSignals.h"
 
 namespace
 {

@@ -28,8 +28,8 @@
 #include "processor/GlueEngine.h"
 #include "processor/PalveroAudioProcessor.h"
 #include "processor/ParameterTable.h"
-#include "tests/oracle/ReferenceGlueEngine.h"
-#include "tests/oracle/TestProgramme.h"
+#include "tests/processor/oracle/ReferenceGlueEngine.h"
+#include "tests/processor/oracle/TestProgramme.h"
 
 namespace
 {

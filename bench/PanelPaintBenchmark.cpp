@@ -1,7 +1,7 @@
 // CPU time of one tick of the front panel's timer with the painting it asks for, with the panel
-// painted into memory the way a window system repaints it (tests/PanelScreen.h): idle, one knob
-// turning, the GR lamp moving, and the whole panel painted every tick for comparison, each on a
-// screen with one physical pixel per panel pixel (argument 1) and with twice as many each way
+// painted into memory the way a window system repaints it (tests/editor/PanelScreen.h): idle, one
+// knob turning, the GR lamp moving, and the whole panel painted every tick for comparison, each on
+// a screen with one physical pixel per panel pixel (argument 1) and with twice as many each way
 // (argument 2, drawn from the double-resolution art). A tick's CPU time over the 50 ms between
 // ticks is the part of one core the panel takes.
 
@@ -9,7 +9,7 @@
 
 #include "editor/PalveroAudioProcessorEditor.h"
 #include "processor/PalveroAudioProcessor.h"
-#include "tests/PanelScreen.h"
+#include "tests/editor/PanelScreen.h"
 
 #include <cmath>
 

@@ -24,7 +24,7 @@ ours="$(LV2_PATH="$bundles" lv2ls | head -n 1)"
 
 host="$build/bench/lv2-timing-host"
 mkdir -p "$(dirname "$host")"
-g++ -std=c++17 -O2 -Wall -Wextra -I. bench/lv2/Lv2TimingHost.cpp tests/oracle/TestProgramme.cpp \
+g++ -std=c++17 -O2 -Wall -Wextra -I. bench/lv2/Lv2TimingHost.cpp tests/processor/oracle/TestProgramme.cpp \
     $(pkg-config --cflags --libs lilv-0) -o "$host"
 
 others=(

@@ -4,8 +4,8 @@
 # palvero_test_hosting: the framework modules with plug-in hosting switched on (VST3 always, VST 2
 # when the VST 2 interface is set up, LV2 on Linux), compiled once for every test program that
 # loads the built plug-ins the way a host does, with the scan those programs find Palvero by
-# (tests/BuiltPluginScan.cpp). They link none of the plug-in's code: the plug-in's own copy of the
-# framework is built without hosting, and a host and its plug-in must not share one.
+# (tests/hosts/BuiltPluginScan.cpp). They link none of the plug-in's code: the plug-in's own copy of
+# the framework is built without hosting, and a host and its plug-in must not share one.
 #
 # The modules are linked PRIVATE so that their sources compile into this library alone; their
 # include folders and definitions are handed on to the programs that link it, so the programs'
@@ -24,11 +24,11 @@ function(palvero_link_test_hosting consumer)
 endfunction()
 
 function(palvero_add_test_hosting target)
-    add_library(${target} STATIC "${PALVERO_TEST_HOSTING_ROOT}/tests/BuiltPluginScan.cpp")
+    add_library(${target} STATIC "${PALVERO_TEST_HOSTING_ROOT}/tests/hosts/BuiltPluginScan.cpp")
     target_include_directories(${target} PRIVATE "${PALVERO_TEST_HOSTING_ROOT}")
     # Our own source keeps our warnings; the framework's compile without
     # (cmake/PalveroFrameworkWarnings.cmake).
-    set_source_files_properties("${PALVERO_TEST_HOSTING_ROOT}/tests/BuiltPluginScan.cpp"
+    set_source_files_properties("${PALVERO_TEST_HOSTING_ROOT}/tests/hosts/BuiltPluginScan.cpp"
         PROPERTIES COMPILE_OPTIONS "${PALVERO_WARNING_FLAGS}")
 
     # What juce_add_console_app gives a program, so the modules compile as they would inside one.
@@ -48,12 +48,12 @@ function(palvero_add_test_hosting target)
         target_link_libraries(${target} PRIVATE juce_vst2_sdk)
     endif()
 
-    # LV2 on Linux, searching only the folders the test hosts name (tests/Lv2SearchPath.h): the
+    # LV2 on Linux, searching only the folders the test hosts name (tests/hosts/Lv2SearchPath.h): the
     # programs' calls into lilv's option setter reach the wrapper first.
     if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         target_compile_definitions(${target} PRIVATE JUCE_PLUGINHOST_LV2=1)
-        target_sources(${target} PRIVATE "${PALVERO_TEST_HOSTING_ROOT}/tests/Lv2SearchPath.cpp")
-        set_source_files_properties("${PALVERO_TEST_HOSTING_ROOT}/tests/Lv2SearchPath.cpp"
+        target_sources(${target} PRIVATE "${PALVERO_TEST_HOSTING_ROOT}/tests/hosts/Lv2SearchPath.cpp")
+        set_source_files_properties("${PALVERO_TEST_HOSTING_ROOT}/tests/hosts/Lv2SearchPath.cpp"
             PROPERTIES COMPILE_OPTIONS "${PALVERO_WARNING_FLAGS}")
         target_link_options(${target} INTERFACE "LINKER:--wrap=lilv_world_set_option")
     endif()

@@ -1,14 +1,14 @@
 # How the test programs are declared.
 #
 # palvero_add_test(<name>
-#     SOURCES <file>...            the program's own sources (tests/TestMain.cpp is added)
+#     SOURCES <file>...            the program's own sources (tests/common/TestMain.cpp is added)
 #     [LIBRARIES <library>...]     linked PRIVATE, as well as GoogleTest
 #     [DEFINITIONS <name=value>...]
 #     [DEPENDS <target>...]        built first: the binaries the program runs or loads
 #     [HOSTING]                    a host of the built plug-ins: the framework with plug-in hosting
 #                                  (palvero_test_hosting) and none of the plug-in's code
-#     [OWN_MAIN]                   GoogleTest's own main instead of tests/TestMain.cpp, for programs
-#                                  that share nothing with the framework
+#     [OWN_MAIN]                   GoogleTest's own main instead of tests/common/TestMain.cpp, for
+#                                  programs that share nothing with the framework
 #     [NO_DISCOVERY]               the program's tests are added by name with add_test
 #     [DISCOVERY_TIMEOUT <s>]      how long listing the program's tests may take (default 60 s)
 #     [LAUNCHER <command>...]      runs the program, and its listing of tests, through command (a
@@ -17,7 +17,7 @@
 #
 # Our own sources are held to PALVERO_WARNING_FLAGS and may include headers from the repository
 # root ("tests/...", "processor/..."). Every program but an OWN_MAIN one can make its input with
-# tests/TestSignals.h (palvero_test_signals).
+# tests/common/TestSignals.h (palvero_test_signals).
 #
 # palvero_plugin_artefact(<variable> <format>): the path of the built Palvero plug-in of <format>
 # (VST, VST3, LV2), as a generator expression for test commands and definitions.
@@ -48,12 +48,12 @@ function(palvero_add_test name)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     else()
         if(NOT TARGET palvero_test_signals)
-            add_library(palvero_test_signals STATIC "${PALVERO_TESTING_ROOT}/tests/TestSignals.cpp")
+            add_library(palvero_test_signals STATIC "${PALVERO_TESTING_ROOT}/tests/common/TestSignals.cpp")
             target_include_directories(palvero_test_signals PUBLIC "${PALVERO_TESTING_ROOT}")
             target_compile_options(palvero_test_signals PRIVATE ${PALVERO_WARNING_FLAGS})
         endif()
 
-        target_sources(${name} PRIVATE "${PALVERO_TESTING_ROOT}/tests/TestMain.cpp")
+        target_sources(${name} PRIVATE "${PALVERO_TESTING_ROOT}/tests/common/TestMain.cpp")
         target_link_libraries(${name} PRIVATE GTest::gtest palvero_test_signals)
     endif()
 

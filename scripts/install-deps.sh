@@ -30,7 +30,7 @@ test_packages=(
     # the front-panel image tool draws its labels with DejaVu Sans Condensed; the panel tests
     # talk to the virtual display through Xlib
     fonts-dejavu-extra libx11-dev
-    # the plug-ins in a real DAW (tests/ardour): Ardour 7 with its headless Lua session
+    # the plug-ins in a real DAW (tests/hosts/ardour): Ardour 7 with its headless Lua session
     # (ardour7-lua), its Dummy audio backend and its VST3 and VST 2 scanners
     ardour
 )

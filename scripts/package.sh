@@ -18,4 +18,4 @@ tests/package/check-install.sh build
 PRESET=tests TARGETS=palvero_host_check scripts/build.sh
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
 tests/package/check-debian-package.sh "build/palvero_${version}_amd64.deb" \
-    "$(pwd)/build-tests/tests/palvero_host_check_artefacts/Release/palvero_host_check"
+    "$(pwd)/build-tests/tests/hosts/palvero_host_check_artefacts/Release/palvero_host_check"

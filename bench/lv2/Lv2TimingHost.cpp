@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/oracle/TestProgramme.h"
+#include "tests/processor/oracle/TestProgramme.h"
 
 namespace
 {

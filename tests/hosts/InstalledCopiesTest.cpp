@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/hosts/BuiltPluginLoader.h"
+#include "tests/hosts/BuiltPluginScan.h"
+#include "tests/hosts/HostSession.h"
+
+#if JUCE_PLUGINHOST_LV2
+ #include "tests/hosts/Lv2SearchPath.h"
+#endif
+
+// Palvero installed more than once on a machine, as users end up with it: the package in the
+// system's plug-in folders beside a build of their own or an old copy in their home folder. The
+// suite's hosts load the build under test whatever else is installed, and a host that sees two
+// copies of a format survives the stress of a session: instances made and destroyed with their
+// panels open while audio runs.
+namespace
+{
+constexpr double sampleRateHz = 44100.0;
+constexpr int blockSize = 256;
+
+// Which copy of a binary the process runs is told apart by the file the loader mapped.
+std::set<std::string> mappedFilesNamed (const std::string& fileName)
+{
+    std::set<std::string> files;
+    std::ifstream maps ("/proc/self/maps");
+
+    for (std::string line; std::getline (maps, line);)
+    {
+        const auto path = line.find ('/');
+        if (path != std::string::npos && line.size() > fileName.size()
+            && line.compare (line.size() - fileName.size(), fileName.size(), fileName) == 0)
+            files.insert (juce::File (line.substr (path)).getLinkedTarget().getFullPathName().toStdString());
+    }
+
+    return files;
+}
+
+std::string canonical (const juce::String& path)
+{
+    return juce::File (path).getLinkedTarget().getFullPathName().toStdString();
+}
+
+// An instance with its panel open in a window while the audio runs, then everything closed again;
+// whilePanelIsOpen runs with the panel shown.
+void runWithPanelOpen (juce::AudioPluginInstance& instance, const std::function<void()>& whilePanelIsOpen)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    onMessageThread ([&]
+    {
+        editor.reset (instance.createEditorIfNeeded());
+        if (editor != nullptr)
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+    });
+    ASSERT_NE (editor, nullptr) << "no panel";
+    whilePanelIsOpen();
+
+    bool finite = true;
+    prepare (instance, sampleRateHz, blockSize);
+    onAudioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 20; ++block)
+        {
+            fillQuiet (buffer, block * blockSize, sampleRateHz);
+            instance.processBlock (buffer, midi);
+            finite = finite && isFinite (buffer);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+
+    onMessageThread ([&] { instance.releaseResources(); });
+    EXPECT_TRUE (finite);
+    closeHostedPanel (editor);
+}
+
+// A second copy of a built binary (bundle folder or module file) in a folder of its own.
+class InstalledCopies : public ::testing::Test
+{
+protected:
+    juce::File copyInto (const juce::File& folder, const juce::String& builtPath)
+    {
+        const juce::File built (builtPath);
+        const auto copy = folder.getChildFile (built.getFileName());
+        EXPECT_TRUE (folder.createDirectory());
+        EXPECT_TRUE (built.isDirectory() ? built.copyDirectoryTo (copy) : built.copyFileTo (copy)) << copy.getFullPathName();
+        return copy;
+    }
+
+    juce::TemporaryFile scratch;
+    juce::File folders { scratch.getFile() };
+
+    void TearDown() override { folders.deleteRecursively(); }
+};
+
+#if JUCE_PLUGINHOST_LV2 && defined (PALVERO_LV2_BUNDLE)
+const char* const lv2Library = "libPalvero.so";
+
+// HOME points at a folder of the test's own for as long as it lives, so a copy can be put into
+// "the user's LV2 folder" without touching the real one.
+struct ScopedHome
+{
+    explicit ScopedHome (const juce::File& home) : previous (std::getenv ("HOME"))
+    {
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome()
+    {
+        if (previous.isNotEmpty())
+            setenv ("HOME", previous.toRawUTF8(), 1);
+    }
+
+    juce::String previous;
+};
+
+TEST_F (InstalledCopies, TheTestsLoadTheBuiltLv2EvenWithAnotherCopyInTheUsersLv2Folder)
+{
+    const auto home = folders.getChildFile ("home");
+    const auto otherCopy = copyInto (home.getChildFile (".lv2"), PALVERO_LV2_BUNDLE);
+    const ScopedHome scopedHome (home);
+
+    // A host that searches the usual folders first takes the copy in ~/.lv2 ...
+    {
+        Lv2SearchPath::searchOnly ({});
+        BuiltPluginLoader usualHost ("LV2", PALVERO_LV2_BUNDLE, std::make_unique<juce::LV2PluginFormat>());
+        juce::String error;
+        auto instance = usualHost.instantiate (sampleRateHz, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+        EXPECT_EQ (mappedFilesNamed (lv2Library).count (canonical (otherCopy.getChildFile (lv2Library).getFullPathName())), 1u)
+            << "the copy in ~/.lv2 was not the one a usual host loads, so this test shows nothing";
+    }
+
+    // ... the suite's hosts take the build.
+    BuiltPluginLoader loader ("LV2");
+    juce::String error;
+    auto instance = loader.instantiate (sampleRateHz, blockSize, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    const auto built = canonical (juce::File (PALVERO_LV2_BUNDLE).getChildFile (lv2Library).getFullPathName());
+    EXPECT_EQ (mappedFilesNamed (lv2Library).count (built), 1u);
+
+    // The search path holds the build's folder alone: a scan finds one Palvero, the build's.
+    juce::OwnedArray<juce::PluginDescription> found;
+    auto format = BuiltPluginScan::makeFormat ("LV2", PALVERO_LV2_BUNDLE);
+    const auto identifiers = format->searchPathsForPlugins (juce::FileSearchPath (juce::File (PALVERO_LV2_BUNDLE).getParentDirectory().getFullPathName()), true, false);
+    EXPECT_EQ (identifiers.size(), 1) << identifiers.joinIntoString (", ").toStdString();
+}
+
+// The host takes the plug-in from the copy it found first and the panel from the other, and
+// hands the panel the first copy's instance: the panel must still be made by the copy that made
+// the instance, every time, and nothing of the other copy may outlive its unloading.
+TEST_F (InstalledCopies, AnLv2HostThatTakesThePanelFromTheOtherCopySurvivesASessionOfPanels)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+
+    const auto otherFolder = folders.getChildFile ("other-lv2");
+    const auto otherCopy = copyInto (otherFolder, PALVERO_LV2_BUNDLE);
+    const auto builtFolder = juce::File (PALVERO_LV2_BUNDLE).getParentDirectory();
+
+    // The host's own folders first (here the other copy), then the folder the user scans.
+    Lv2SearchPath::searchOnly ({ otherFolder.getFullPathName() });
+    auto format = std::make_unique<juce::LV2PluginFormat>();
+    Lv2SearchPath::searchOnly ({ builtFolder.getFullPathName() });
+    BuiltPluginLoader loader ("LV2", PALVERO_LV2_BUNDLE, std::move (format));
+
+    const auto builtLibrary = canonical (builtFolder.getChildFile ("Palvero.lv2").getChildFile (lv2Library).getFullPathName());
+    const auto otherLibrary = canonical (otherCopy.getChildFile (lv2Library).getFullPathName());
+
+    // The stress test's session: instances made and destroyed, every third with its panel open.
+    runSessionOfInstances (loader, 24, [&] (int i)
+    {
+        if (i == 0)
+        {
+            const auto mapped = mappedFilesNamed (lv2Library);
+            EXPECT_EQ (mapped.count (builtLibrary) + mapped.count (otherLibrary), 2u)
+                << "the host did not mix the two copies, so this test shows nothing";
+        }
+    });
+}
+#endif
+
+// VST3 and VST 2 hosts load a module by its path, with the panel in the same module: two copies
+// are two modules, each whole. Instances of both live side by side with their panels open.
+class InstalledCopiesOfAModule : public InstalledCopies, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P (InstalledCopiesOfAModule, BothCopiesRunSideBySideWithTheirPanelsOpen)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs a display (xvfb-run)";
+
+    const juce::String formatName (GetParam());
+    BuiltPluginLoader built (formatName);
+    const auto otherCopy = copyInto (folders.getChildFile ("other"), built.binaryPath());
+    BuiltPluginLoader other (formatName, otherCopy.getFullPathName(), BuiltPluginScan::makeFormat (formatName, otherCopy.getFullPathName()));
+
+    for (int i = 0; i < 4; ++i)
+    {
+        juce::String error;
+        auto first = built.instantiate (sampleRateHz, blockSize, error);
+        ASSERT_NE (first, nullptr) << error;
+        auto second = other.instantiate (sampleRateHz, blockSize, error);
+        ASSERT_NE (second, nullptr) << error;
+
+        runWithPanelOpen (*first, [&] { runWithPanelOpen (*second, [] {}); });
+
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltPlugins, InstalledCopiesOfAModule, ::testing::ValuesIn ([] {
+                              std::vector<const char*> formats { "VST3" };
+                              if (BuiltPluginLoader::formatsBuilt().contains ("VST"))
+                                  formats.push_back ("VST");
+                              return formats;
+                          }()),
+                          [] (const auto& info) { return std::string (info.param); });
+} // namespace

@@ -188,11 +188,12 @@ void cleanupPanel (LV2UI_Handle ui)
     delete panel;
 }
 
+// A host may go on calling a panel it could not make (a null handle): nothing happens then.
 void panelPortEvent (LV2UI_Handle ui, uint32_t portIndex, uint32_t bufferSize, uint32_t format, const void* buffer)
 {
     auto* panel = static_cast<Panel*> (ui);
 
-    if (panel->maker->port_event != nullptr)
+    if (panel != nullptr && panel->maker->port_event != nullptr)
         panel->maker->port_event (panel->handle, portIndex, bufferSize, format, buffer);
 }
 
@@ -207,6 +208,9 @@ const Interface* makersInterface (const Panel& panel, const char* uri)
 
 int panelIdle (LV2UI_Handle ui)
 {
+    if (ui == nullptr)
+        return 1;
+
     auto& panel = *static_cast<Panel*> (ui);
     const auto* idle = makersInterface<LV2UI_Idle_Interface> (panel, LV2_UI__idleInterface);
     return idle != nullptr ? idle->idle (panel.handle) : 0;
@@ -214,6 +218,9 @@ int panelIdle (LV2UI_Handle ui)
 
 int panelResize (LV2UI_Feature_Handle ui, int width, int height)
 {
+    if (ui == nullptr)
+        return 1;
+
     auto& panel = *static_cast<Panel*> (ui);
     const auto* resize = makersInterface<LV2UI_Resize> (panel, LV2_UI__resize);
     return resize != nullptr ? resize->ui_resize (panel.handle, width, height) : 1;
@@ -221,6 +228,9 @@ int panelResize (LV2UI_Feature_Handle ui, int width, int height)
 
 uint32_t panelGetOptions (LV2_Handle ui, LV2_Options_Option* options)
 {
+    if (ui == nullptr)
+        return LV2_OPTIONS_ERR_UNKNOWN;
+
     auto& panel = *static_cast<Panel*> (ui);
     const auto* interface = makersInterface<LV2_Options_Interface> (panel, LV2_OPTIONS__interface);
     return interface != nullptr ? interface->get (panel.handle, options) : (uint32_t) LV2_OPTIONS_ERR_UNKNOWN;
@@ -228,6 +238,9 @@ uint32_t panelGetOptions (LV2_Handle ui, LV2_Options_Option* options)
 
 uint32_t panelSetOptions (LV2_Handle ui, const LV2_Options_Option* options)
 {
+    if (ui == nullptr)
+        return LV2_OPTIONS_ERR_UNKNOWN;
+
     auto& panel = *static_cast<Panel*> (ui);
     const auto* interface = makersInterface<LV2_Options_Interface> (panel, LV2_OPTIONS__interface);
     return interface != nullptr ? interface->set (panel.handle, options) : (uint32_t) LV2_OPTIONS_ERR_UNKNOWN;

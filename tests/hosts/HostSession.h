@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "tests/common/BufferChecks.h"
@@ -49,56 +50,70 @@ inline void prepare (juce::AudioPluginInstance& instance, double sampleRateHz, i
     });
 }
 
-// Instances made, prepared, run and destroyed one after another. Every third shows its panel in
-// a window (with a display: xvfb-run) while the audio runs, and the panel's timer ticks on the
-// message loop meanwhile; whilePanelIsOpen runs then, given the instance's number.
+// One instance through what a session does to it: its panel shown in a window (when asked, and
+// with a display: xvfb-run) while it is prepared and runs 20 blocks of audio on a thread of its
+// own, the panel's timer ticking on the message loop meanwhile; then everything closed again.
+// whilePanelIsOpen runs with the panel shown.
+inline void runInstance (juce::AudioPluginInstance& instance, bool showPanel,
+                         const std::function<void()>& whilePanelIsOpen = {})
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (showPanel && haveDisplay())
+    {
+        onMessageThread ([&]
+        {
+            editor.reset (instance.createEditorIfNeeded());
+            if (editor != nullptr)
+            {
+                editor->addToDesktop (0);
+                editor->setVisible (true);
+            }
+        });
+        ASSERT_NE (editor, nullptr) << "made no panel";
+
+        if (whilePanelIsOpen)
+            whilePanelIsOpen();
+    }
+
+    bool finite = true;
+    prepare (instance, 44100.0, 256);
+    onAudioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        for (int block = 0; block < 20; ++block)
+        {
+            fillQuiet (buffer, block * 256, 44100.0);
+            instance.processBlock (buffer, midi);
+            finite = finite && isFinite (buffer);
+            if (editor != nullptr)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+
+    onMessageThread ([&] { instance.releaseResources(); });
+
+    EXPECT_TRUE (finite);
+    closeHostedPanel (editor);
+}
+
+// Instances made, run (above) and destroyed one after another, every third with its panel shown;
+// whilePanelIsOpen is given the instance's number.
 inline void runSessionOfInstances (BuiltPluginLoader& loader, int instances,
                                    const std::function<void (int)>& whilePanelIsOpen = {})
 {
     for (int i = 0; i < instances; ++i)
     {
+        SCOPED_TRACE ("instance " + std::to_string (i));
+
         juce::String error;
         auto instance = loader.instantiate (44100.0, 256, error);
-        ASSERT_NE (instance, nullptr) << "instance " << i << ": " << error;
+        ASSERT_NE (instance, nullptr) << error;
 
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
-        if (i % 3 == 0 && haveDisplay())
-        {
-            onMessageThread ([&]
-            {
-                editor.reset (instance->createEditorIfNeeded());
-                if (editor != nullptr)
-                {
-                    editor->addToDesktop (0);
-                    editor->setVisible (true);
-                }
-            });
-            ASSERT_NE (editor, nullptr) << "instance " << i << " made no panel";
+        runInstance (*instance, i % 3 == 0, [&] { if (whilePanelIsOpen) whilePanelIsOpen (i); });
 
-            if (whilePanelIsOpen)
-                whilePanelIsOpen (i);
-        }
-
-        bool finite = true;
-        prepare (*instance, 44100.0, 256);
-        onAudioThread ([&]
-        {
-            juce::AudioBuffer<float> buffer (2, 256);
-            juce::MidiBuffer midi;
-
-            for (int block = 0; block < 20; ++block)
-            {
-                fillQuiet (buffer, block * 256, 44100.0);
-                instance->processBlock (buffer, midi);
-                finite = finite && isFinite (buffer);
-                if (editor != nullptr)
-                    std::this_thread::sleep_for (std::chrono::milliseconds (5));
-            }
-        });
-
-        onMessageThread ([&] { instance->releaseResources(); });
-
-        EXPECT_TRUE (finite) << "instance " << i;
-        closeHostedPanel (editor);
+        if (::testing::Test::HasFatalFailure())
+            return;
     }
 }

@@ -6,7 +6,6 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/hosts/BuiltPluginLoader.h"
@@ -47,44 +46,6 @@ std::set<std::string> mappedFilesNamed (const std::string& fileName)
 std::string canonical (const juce::String& path)
 {
     return juce::File (path).getLinkedTarget().getFullPathName().toStdString();
-}
-
-// An instance with its panel open in a window while the audio runs, then everything closed again;
-// whilePanelIsOpen runs with the panel shown.
-void runWithPanelOpen (juce::AudioPluginInstance& instance, const std::function<void()>& whilePanelIsOpen)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    onMessageThread ([&]
-    {
-        editor.reset (instance.createEditorIfNeeded());
-        if (editor != nullptr)
-        {
-            editor->addToDesktop (0);
-            editor->setVisible (true);
-        }
-    });
-    ASSERT_NE (editor, nullptr) << "no panel";
-    whilePanelIsOpen();
-
-    bool finite = true;
-    prepare (instance, sampleRateHz, blockSize);
-    onAudioThread ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int block = 0; block < 20; ++block)
-        {
-            fillQuiet (buffer, block * blockSize, sampleRateHz);
-            instance.processBlock (buffer, midi);
-            finite = finite && isFinite (buffer);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        }
-    });
-
-    onMessageThread ([&] { instance.releaseResources(); });
-    EXPECT_TRUE (finite);
-    closeHostedPanel (editor);
 }
 
 // A second copy of a built binary (bundle folder or module file) in a folder of its own.
@@ -218,7 +179,7 @@ TEST_P (InstalledCopiesOfAModule, BothCopiesRunSideBySideWithTheirPanelsOpen)
         auto second = other.instantiate (sampleRateHz, blockSize, error);
         ASSERT_NE (second, nullptr) << error;
 
-        runWithPanelOpen (*first, [&] { runWithPanelOpen (*second, [] {}); });
+        runInstance (*first, true, [&] { runInstance (*second, true); });
 
         if (HasFatalFailure())
             return;

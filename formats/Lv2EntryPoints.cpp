@@ -92,7 +92,6 @@ struct Panel
     const LV2UI_Descriptor* maker;
     LV2UI_Handle handle;
     void* makerLibrary;
-    std::string makerBundlePath;
 };
 
 struct PanelMaker
@@ -170,7 +169,7 @@ LV2UI_Handle instantiatePanel (const LV2UI_Descriptor*, const char* pluginUri, c
         return nullptr;
     }
 
-    return new Panel { maker.descriptor, handle, maker.library, maker.bundlePath };
+    return new Panel { maker.descriptor, handle, maker.library };
 }
 
 void cleanupPanel (LV2UI_Handle ui)

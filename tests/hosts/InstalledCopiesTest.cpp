@@ -90,32 +90,41 @@ struct ScopedHome
 
 TEST_F (InstalledCopies, TheTestsLoadTheBuiltLv2EvenWithAnotherCopyInTheUsersLv2Folder)
 {
-    const auto home = folders.getChildFile ("home");
-    const auto otherCopy = copyInto (home.getChildFile (".lv2"), PALVERO_LV2_BUNDLE);
+    // When several bundles declare the plug-in, lilv takes its binary from the file name that
+    // sorts first, whatever the search order. The user's home is made beside the build's LV2
+    // folder under a name that sorts before it, so a usual host never runs the build's audio code
+    // here, wherever the build tree and the installed copies are.
+    const auto builtFolder = juce::File (PALVERO_LV2_BUNDLE).getParentDirectory();
+    const auto home = builtFolder.getParentDirectory().getChildFile (".installed-copies-home");
+    struct RemovedAtTheEnd { juce::File folder; ~RemovedAtTheEnd() { folder.deleteRecursively(); } } removeHome { home };
+    home.deleteRecursively();
+    copyInto (home.getChildFile (".lv2"), PALVERO_LV2_BUNDLE);
     const ScopedHome scopedHome (home);
+    const auto built = canonical (builtFolder.getChildFile ("Palvero.lv2").getChildFile (lv2Library).getFullPathName());
 
-    // A host that searches the usual folders first takes the copy in ~/.lv2 ...
+    // The suite's hosts take the build, for the audio and for the panel: no other copy is mapped.
+    {
+        BuiltPluginLoader loader ("LV2");
+        juce::String error;
+        auto instance = loader.instantiate (sampleRateHz, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+        EXPECT_EQ (mappedFilesNamed (lv2Library), std::set<std::string> { built });
+    }
+
+    // A host that searches the usual folders first takes another copy: what kept it away above
+    // is the suite's search path.
     {
         Lv2SearchPath::searchOnly ({});
         BuiltPluginLoader usualHost ("LV2", PALVERO_LV2_BUNDLE, std::make_unique<juce::LV2PluginFormat>());
         juce::String error;
         auto instance = usualHost.instantiate (sampleRateHz, blockSize, error);
         ASSERT_NE (instance, nullptr) << error;
-        EXPECT_EQ (mappedFilesNamed (lv2Library).count (canonical (otherCopy.getChildFile (lv2Library).getFullPathName())), 1u)
-            << "the copy in ~/.lv2 was not the one a usual host loads, so this test shows nothing";
+        auto others = mappedFilesNamed (lv2Library);
+        others.erase (built);
+        EXPECT_FALSE (others.empty()) << "a usual host loaded the build alone, so this test shows nothing";
     }
 
-    // ... the suite's hosts take the build.
-    BuiltPluginLoader loader ("LV2");
-    juce::String error;
-    auto instance = loader.instantiate (sampleRateHz, blockSize, error);
-    ASSERT_NE (instance, nullptr) << error;
-
-    const auto built = canonical (juce::File (PALVERO_LV2_BUNDLE).getChildFile (lv2Library).getFullPathName());
-    EXPECT_EQ (mappedFilesNamed (lv2Library).count (built), 1u);
-
     // The search path holds the build's folder alone: a scan finds one Palvero, the build's.
-    juce::OwnedArray<juce::PluginDescription> found;
     auto format = BuiltPluginScan::makeFormat ("LV2", PALVERO_LV2_BUNDLE);
     const auto identifiers = format->searchPathsForPlugins (juce::FileSearchPath (juce::File (PALVERO_LV2_BUNDLE).getParentDirectory().getFullPathName()), true, false);
     EXPECT_EQ (identifiers.size(), 1) << identifiers.joinIntoString (", ").toStdString();

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -130,26 +131,56 @@ TEST_F (InstalledCopies, TheTestsLoadTheBuiltLv2EvenWithAnotherCopyInTheUsersLv2
     EXPECT_EQ (identifiers.size(), 1) << identifiers.joinIntoString (", ").toStdString();
 }
 
-// The host takes the plug-in from the copy it found first and the panel from the other, and
-// hands the panel the first copy's instance: the panel must still be made by the copy that made
-// the instance, every time, and nothing of the other copy may outlive its unloading.
+// Which copy's binary lilv gives for the audio and which for the panel, when two bundles declare
+// both, follows orderings of its own store, not the search path: the same pair of folders mixes
+// the copies in one build tree and not in another. The copy the host is to run the audio from
+// declares no panel in its manifest, and its folder's name sorts first (lilv takes the audio
+// binary from the name that sorts first), so the host always runs the audio of one copy and
+// opens the panel of the other.
+void declareNoPanel (const juce::File& bundle)
+{
+    // The manifest's statements are separated by blank lines; the panel's is the one typed ui:.
+    const auto manifest = bundle.getChildFile ("manifest.ttl");
+    const auto text = manifest.loadFileAsString().toStdString();
+    std::string kept;
+    int removed = 0;
+
+    for (std::size_t start = 0; start < text.size();)
+    {
+        const auto end = std::min (text.find ("\n\n", start), text.size());
+        const auto statement = text.substr (start, end - start);
+
+        if (statement.find ("a ui:") != std::string::npos)
+            ++removed;
+        else
+            kept += statement + "\n\n";
+
+        start = end + 2;
+    }
+
+    EXPECT_EQ (removed, 1) << "the manifest should declare one panel";
+    EXPECT_TRUE (manifest.replaceWithText (kept));
+}
+
+// The host hands the panel of one copy the instance of the other: the panel must still be made by
+// the copy that made the instance, every time, and nothing of the other copy may outlive its
+// unloading.
 TEST_F (InstalledCopies, AnLv2HostThatTakesThePanelFromTheOtherCopySurvivesASessionOfPanels)
 {
     if (! haveDisplay())
         GTEST_SKIP() << "needs a display (xvfb-run)";
 
-    const auto otherFolder = folders.getChildFile ("other-lv2");
-    const auto otherCopy = copyInto (otherFolder, PALVERO_LV2_BUNDLE);
-    const auto builtFolder = juce::File (PALVERO_LV2_BUNDLE).getParentDirectory();
+    const auto audioFolder = folders.getChildFile ("lv2-a");
+    const auto panelFolder = folders.getChildFile ("lv2-b");
+    const auto audioCopy = copyInto (audioFolder, PALVERO_LV2_BUNDLE);
+    const auto panelCopy = copyInto (panelFolder, PALVERO_LV2_BUNDLE);
+    declareNoPanel (audioCopy);
 
-    // The host's own folders first (here the other copy), then the folder the user scans.
-    Lv2SearchPath::searchOnly ({ otherFolder.getFullPathName() });
-    auto format = std::make_unique<juce::LV2PluginFormat>();
-    Lv2SearchPath::searchOnly ({ builtFolder.getFullPathName() });
-    BuiltPluginLoader loader ("LV2", PALVERO_LV2_BUNDLE, std::move (format));
+    Lv2SearchPath::searchOnly ({ audioFolder.getFullPathName(), panelFolder.getFullPathName() });
+    BuiltPluginLoader loader ("LV2", audioCopy.getFullPathName(), std::make_unique<juce::LV2PluginFormat>());
 
-    const auto builtLibrary = canonical (builtFolder.getChildFile ("Palvero.lv2").getChildFile (lv2Library).getFullPathName());
-    const auto otherLibrary = canonical (otherCopy.getChildFile (lv2Library).getFullPathName());
+    const auto audioLibrary = canonical (audioCopy.getChildFile (lv2Library).getFullPathName());
+    const auto panelLibrary = canonical (panelCopy.getChildFile (lv2Library).getFullPathName());
 
     // The stress test's session: instances made and destroyed, every third with its panel open.
     runSessionOfInstances (loader, 24, [&] (int i)
@@ -157,7 +188,7 @@ TEST_F (InstalledCopies, AnLv2HostThatTakesThePanelFromTheOtherCopySurvivesASess
         if (i == 0)
         {
             const auto mapped = mappedFilesNamed (lv2Library);
-            EXPECT_EQ (mapped.count (builtLibrary) + mapped.count (otherLibrary), 2u)
+            EXPECT_EQ (mapped.count (audioLibrary) + mapped.count (panelLibrary), 2u)
                 << "the host did not mix the two copies, so this test shows nothing";
         }
     });

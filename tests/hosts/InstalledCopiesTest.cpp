@@ -95,13 +95,14 @@ TEST_F (InstalledCopies, TheTestsLoadTheBuiltLv2EvenWithAnotherCopyInTheUsersLv2
     // sorts first, whatever the search order. The user's home is made beside the build's LV2
     // folder under a name that sorts before it, so a usual host never runs the build's audio code
     // here, wherever the build tree and the installed copies are.
-    const auto builtFolder = juce::File (PALVERO_LV2_BUNDLE).getParentDirectory();
+    const juce::File builtBundle (PALVERO_LV2_BUNDLE);
+    const auto builtFolder = builtBundle.getParentDirectory();
     const auto home = builtFolder.getParentDirectory().getChildFile (".installed-copies-home");
     struct RemovedAtTheEnd { juce::File folder; ~RemovedAtTheEnd() { folder.deleteRecursively(); } } removeHome { home };
     home.deleteRecursively();
     copyInto (home.getChildFile (".lv2"), PALVERO_LV2_BUNDLE);
     const ScopedHome scopedHome (home);
-    const auto built = canonical (builtFolder.getChildFile ("Palvero.lv2").getChildFile (lv2Library).getFullPathName());
+    const auto built = canonical (builtBundle.getChildFile (lv2Library).getFullPathName());
 
     // The suite's hosts take the build, for the audio and for the panel: no other copy is mapped.
     {
@@ -127,7 +128,7 @@ TEST_F (InstalledCopies, TheTestsLoadTheBuiltLv2EvenWithAnotherCopyInTheUsersLv2
 
     // The search path holds the build's folder alone: a scan finds one Palvero, the build's.
     auto format = BuiltPluginScan::makeFormat ("LV2", PALVERO_LV2_BUNDLE);
-    const auto identifiers = format->searchPathsForPlugins (juce::FileSearchPath (juce::File (PALVERO_LV2_BUNDLE).getParentDirectory().getFullPathName()), true, false);
+    const auto identifiers = format->searchPathsForPlugins (juce::FileSearchPath (builtFolder.getFullPathName()), true, false);
     EXPECT_EQ (identifiers.size(), 1) << identifiers.joinIntoString (", ").toStdString();
 }
 

@@ -3,8 +3,8 @@
 # product identity (PALVERO_* variables) that everything here reads.
 #
 #   Linux                       VST3, VST (2), LV2, Standalone
-#   Windows, MinGW cross build  VST (Palvero.dll), VST3 (Palvero.vst3)
-#   Windows with MSVC/clang-cl  VST3, VST, Standalone, and AAX with JUCE 8
+#   Windows with MSVC/clang-cl  VST3, VST, Standalone, and AAX with JUCE 8 (the cross build from
+#                               Linux, windows/, leaves the Standalone out)
 #   macOS with Apple clang      VST3, VST, Standalone, and AAX with JUCE 8
 
 option(PALVERO_BUILD_VST2 "Build the VST 2 plug-in" ON)
@@ -21,10 +21,20 @@ string(REGEX MATCH "^[0-9]+" palvero_juce_major_version "${PALVERO_JUCE_VERSION}
 set(PALVERO_JUCE_MAJOR_VERSION "${palvero_juce_major_version}" CACHE INTERNAL "The framework's major version")
 message(STATUS "Palvero: JUCE ${PALVERO_JUCE_VERSION} from ${palvero_juce_module_path}")
 
+option(PALVERO_BUILD_STANDALONE "Build the standalone app" ON)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    list(APPEND PALVERO_FORMATS LV2 Standalone)
-elseif(NOT MINGW)
+    list(APPEND PALVERO_FORMATS LV2)
+endif()
+if(PALVERO_BUILD_STANDALONE)
     list(APPEND PALVERO_FORMATS Standalone)
+endif()
+
+# Options of juce_add_plugin that only some framework versions know.
+set(PALVERO_EXTRA_PLUGIN_OPTIONS "")
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Windows" AND PALVERO_JUCE_MAJOR_VERSION VERSION_GREATER_EQUAL 8)
+    # JUCE 8 writes the VST3's moduleinfo.json by running a Windows helper after linking, which a
+    # cross build cannot run; hosts read the bundle without it, as they did before JUCE 7.0.6.
+    list(APPEND PALVERO_EXTRA_PLUGIN_OPTIONS VST3_AUTO_MANIFEST FALSE)
 endif()
 
 # --- VST 2 -------------------------------------------------------------------------------------
@@ -101,6 +111,22 @@ function(palvero_configure_format_targets shared_code_target)
                 endif()
             endif()
         endforeach()
+    endif()
+
+    # AAX: the module's own name is "Palvero.aaxdll" while its file in the bundle is
+    # Palvero.aaxplugin/Contents/x64/Palvero.aaxplugin. The linker names a DLL's export table after
+    # the file it writes, so the module is linked under its own name and then copied into the
+    # bundle under the file name the bundle layout asks for.
+    if(TARGET ${shared_code_target}_AAX AND WIN32)
+        get_target_property(aax_bundle_binary_dir ${shared_code_target}_AAX LIBRARY_OUTPUT_DIRECTORY)
+        set_target_properties(${shared_code_target}_AAX PROPERTIES
+            SUFFIX .aaxdll
+            LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/aax-module")
+        add_custom_command(TARGET ${shared_code_target}_AAX POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" -E make_directory "${aax_bundle_binary_dir}"
+            COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${shared_code_target}_AAX>"
+                "${aax_bundle_binary_dir}/$<TARGET_FILE_PREFIX:${shared_code_target}_AAX>$<TARGET_FILE_BASE_NAME:${shared_code_target}_AAX>.aaxplugin"
+            VERBATIM)
     endif()
 
     # LV2: the framework writes every effect as a plain lv2:Plugin; hosts sort Palvero among the

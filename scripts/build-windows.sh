@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fresh machine to tested Windows plug-ins. Installs what is missing (the Linux build packages,
-# MinGW-w64, Wine and NSIS), builds static libpng/libjpeg once into a cache folder, cross-compiles
-# Palvero.dll (VST 2) and Palvero.vst3 for Windows x64 with the Windows host check, makes the
-# installer Palvero-<version>-win64-setup.exe with NSIS (windows/installer/), and runs the Windows
+# clang and LLVM 16, Wine with its headers, mingw-w64's import libraries and NSIS), makes the
+# sysroot for the Microsoft C++ ABI once into a cache folder (scripts/build-msvc-sysroot.sh),
+# cross-compiles Palvero.aaxplugin (AAX), Palvero.dll (VST 2) and Palvero.vst3 for Windows x64 on
+# JUCE 8 with the Windows test programs, makes the installer Palvero-<version>-win64-setup.exe with NSIS (windows/installer/), and runs the Windows
 # tests: version resource, manifest, exports and imports of both DLLs, both plug-ins loaded under
 # Wine, their output compared with the Linux plug-ins' output, their panels at 150 and 200 % under
 # Wine on a virtual display, and the installer installing, loading, uninstalling and refusing
@@ -15,13 +16,14 @@
 #   LINUX_BUILD_DIR    Linux build folder used for the reference output (default build-tests, the
 #                      test build; configured and the host check with the Linux plug-ins built
 #                      there if needed)
-#   PALVERO_MINGW_DEPS prefix of the static libpng/libjpeg (default ~/.cache/palvero/mingw-w64-deps)
+#   PALVERO_JUCE_SOURCE_DIR  a JUCE 8.0.12 checkout (required; see the README)
+#   PALVERO_MSVC_SYSROOT sysroot for the Microsoft ABI (default ~/.cache/palvero/msvc-sysroot)
 #   JOBS               parallel build jobs (default: number of cores)
 #   PALVERO_UPDATE_URL update server built into the Windows plug-ins (default: the maker's own,
 #                      as in a release). The tests run them under Wine in a network namespace of
 #                      their own with nothing but a loopback interface, so whatever the address,
 #                      their update queries fail at once and never reach the network.
-# The binaries land in $WIN_BUILD_DIR/palvero/Palvero_artefacts/Release/{VST,VST3}/, the installer
+# The binaries land in $WIN_BUILD_DIR/palvero/Palvero_artefacts/Release/{AAX,VST,VST3}/, the installer
 # in $WIN_BUILD_DIR/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,17 +31,24 @@ cd "$(dirname "$0")/.."
 WIN_BUILD_DIR=${WIN_BUILD_DIR:-build-win}
 LINUX_BUILD_DIR=${LINUX_BUILD_DIR:-build-tests}
 JOBS=${JOBS:-$(nproc)}
-export PALVERO_MINGW_DEPS=${PALVERO_MINGW_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/palvero/mingw-w64-deps}
+export PALVERO_MSVC_SYSROOT=${PALVERO_MSVC_SYSROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/palvero/msvc-sysroot}
+juce_source=${PALVERO_JUCE_SOURCE_DIR:-}
+if [ -z "$juce_source" ] || [ ! -f "$juce_source/modules/juce_core/juce_core.h" ]; then
+    echo "PALVERO_JUCE_SOURCE_DIR must name a JUCE 8.0.12 checkout (git clone --branch 8.0.12 --depth 1 https://github.com/juce-framework/JUCE.git)" >&2
+    exit 2
+fi
+juce_source=$(cd "$juce_source" && pwd)
 
 phase() { echo "[build-windows] $1 after ${SECONDS}s"; }
 
-# The full set (MinGW-w64 and Wine are among the test packages) and NSIS for the installer.
+# The full set (the Windows toolchain and Wine are among the test packages) and NSIS for the
+# installer.
 scripts/install-deps.sh nsis
 
 phase "packages installed"
 
-scripts/build-mingw-deps.sh "$PALVERO_MINGW_DEPS"
-phase "static libpng/libjpeg ready"
+scripts/build-msvc-sysroot.sh "$PALVERO_MSVC_SYSROOT"
+phase "sysroot ready"
 
 # The Linux plug-ins and host check give the reference output.
 if [ ! -f "$LINUX_BUILD_DIR/CMakeCache.txt" ]; then
@@ -48,7 +57,9 @@ fi
 cmake --build "$LINUX_BUILD_DIR" -j "$JOBS" --target palvero_host_check
 phase "Linux plug-ins and host check built"
 
-juce_config=$(ls /usr/lib/*/cmake/JUCE-*/JUCEConfig.cmake | head -n 1)
+# JUCE 8 marks the AAX bundle's folder as a system folder with Windows' attrib so that Explorer
+# shows its icon; the installer does that on the user's machine, here it is a no-op.
+export PATH="$(pwd)/windows/sysroot/bin:$PATH"
 # The maker's address unless one is given; -U forgets an address an earlier configuration kept.
 if [ -n "${PALVERO_UPDATE_URL:-}" ]; then
     update_url_option=(-DPALVERO_UPDATE_URL="$PALVERO_UPDATE_URL")
@@ -57,10 +68,10 @@ else
 fi
 # The "windows" variant in windows/CMakePresets.json.
 cmake -S windows --preset windows -B "$WIN_BUILD_DIR" \
-    -DJUCE_DIR="$(dirname "$juce_config")" \
+    -DPALVERO_JUCE_SOURCE_DIR="$juce_source" \
     -DPALVERO_LINUX_BUILD_DIR="$(cd "$LINUX_BUILD_DIR" && pwd)" \
     "${update_url_option[@]}"
-cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target Palvero_VST Palvero_VST3 palvero_host_check palvero_vst2_host_tests \
+cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target Palvero_AAX Palvero_VST Palvero_VST3 palvero_host_check palvero_vst2_host_tests \
     palvero_host_scale_tests
 phase "Windows plug-ins and host check built"
 
@@ -71,5 +82,5 @@ ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure
 phase "Windows tests passed"
 
 artefacts="$WIN_BUILD_DIR/palvero/Palvero_artefacts/Release"
-stat -c '%8s bytes  %n' "$artefacts/VST/Palvero.dll" "$artefacts/VST3/Palvero.vst3/Contents/x86_64-win/Palvero.vst3" \
+stat -c '%8s bytes  %n' "$artefacts/AAX/Palvero.aaxplugin/Contents/x64/Palvero.aaxplugin" "$artefacts/VST/Palvero.dll" "$artefacts/VST3/Palvero.vst3/Contents/x86_64-win/Palvero.vst3" \
     "$WIN_BUILD_DIR"/Palvero-*-win64-setup.exe

@@ -208,8 +208,12 @@ TEST_P (HostedPanelScale, TakesTheSizeOfTheHostsScaleAndComesBack)
     // Up from 100 % to the common desktop settings, and back.
     const Case cases[] = { { 1.0f, 700, 240 }, { 1.5f, 1050, 360 }, { 2.0f, 1400, 480 }, { 1.0f, 700, 240 } };
 
-    for (const auto& [scale, widthPx, heightPx] : cases)
+    for (const auto& testCase : cases)
     {
+        // Plain copies: a lambda may not capture structured bindings before C++20.
+        const auto scale = testCase.scale;
+        const auto widthPx = testCase.widthPx;
+        const auto heightPx = testCase.heightPx;
         window->setScale (scale);
         const auto panel = window->capturedPanel ([&] (const juce::Image& shown)
                                                   { return shown.getBounds() == juce::Rectangle<int> (widthPx, heightPx); });

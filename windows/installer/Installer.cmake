@@ -1,0 +1,119 @@
+# The Windows installer and its tests, included from windows/CMakeLists.txt.
+
+# The Windows installer (windows/installer/): <product>-<version>-win64-setup.exe, made with NSIS's
+# makensis from Palvero.nsi.in. It puts the VST3 bundle into the common VST3 folder and the VST 2
+# DLL into a folder of the user's choice, and registers an uninstaller; see the script's header for
+# its command line. Name, company, web site, copyright and version are the plug-in target's (the
+# main project's PROJECT_VERSION), so the installer says what the binaries say.
+find_program(PALVERO_MAKENSIS makensis)
+if(NOT PALVERO_MAKENSIS)
+    message(WARNING "No makensis (Debian package nsis): no palvero_installer target, no installer tests")
+else()
+    foreach(property IN ITEMS PRODUCT_NAME COMPANY_NAME COMPANY_WEBSITE COMPANY_COPYRIGHT VERSION)
+        get_target_property(installer_${property} Palvero JUCE_${property})
+    endforeach()
+    # NSIS strings expand $; these are meant literally.
+    foreach(name_and_property IN ITEMS PRODUCT/PRODUCT_NAME COMPANY/COMPANY_NAME WEBSITE/COMPANY_WEBSITE
+                                       COPYRIGHT/COMPANY_COPYRIGHT VERSION/VERSION)
+        string(REPLACE "/" ";" name_and_property "${name_and_property}")
+        list(GET name_and_property 0 name)
+        list(GET name_and_property 1 property)
+        string(REPLACE "$" "$$" PALVERO_INSTALLER_${name} "${installer_${property}}")
+    endforeach()
+    # Windows' version resource takes four numbers: 1.0.1 is 1.0.1.0.
+    string(REGEX MATCHALL "[0-9]+" version_numbers "${installer_VERSION}")
+    list(LENGTH version_numbers version_length)
+    while(version_length LESS 4)
+        list(APPEND version_numbers 0)
+        list(LENGTH version_numbers version_length)
+    endwhile()
+    list(SUBLIST version_numbers 0 4 version_numbers)
+    list(JOIN version_numbers "." PALVERO_INSTALLER_VERSION_QUAD)
+
+    set(PALVERO_INSTALLER_LICENSE "${CMAKE_CURRENT_SOURCE_DIR}/../LICENSE")
+    get_filename_component(PALVERO_INSTALLER_LICENSE "${PALVERO_INSTALLER_LICENSE}" ABSOLUTE)
+    set(PALVERO_INSTALLER_FILE_LIST "${CMAKE_BINARY_DIR}/installer/PalveroFiles.nsh")
+    set(PALVERO_INSTALLER_OUTPUT "${CMAKE_BINARY_DIR}/${installer_PRODUCT_NAME}-${installer_VERSION}-win64-setup.exe")
+    configure_file(installer/Palvero.nsi.in "${CMAKE_BINARY_DIR}/installer/Palvero.nsi" @ONLY)
+
+    add_custom_command(OUTPUT "${PALVERO_INSTALLER_OUTPUT}"
+        COMMAND "${CMAKE_COMMAND}"
+            "-DMAKENSIS=${PALVERO_MAKENSIS}"
+            "-DSCRIPT=${CMAKE_BINARY_DIR}/installer/Palvero.nsi"
+            "-DFILE_LIST=${PALVERO_INSTALLER_FILE_LIST}"
+            "-DVST2_BINARY=$<TARGET_FILE:Palvero_VST>"
+            "-DVST3_BINARY=$<TARGET_FILE:Palvero_VST3>"
+            "-DOUTPUT=${PALVERO_INSTALLER_OUTPUT}"
+            -P "${CMAKE_CURRENT_SOURCE_DIR}/installer/MakeInstaller.cmake"
+        DEPENDS Palvero_VST Palvero_VST3
+            "${CMAKE_BINARY_DIR}/installer/Palvero.nsi"
+            "${PALVERO_INSTALLER_LICENSE}"
+            "${CMAKE_CURRENT_SOURCE_DIR}/installer/MakeInstaller.cmake"
+        COMMENT "Making the Windows installer with makensis"
+        VERBATIM)
+    add_custom_target(palvero_installer DEPENDS "${PALVERO_INSTALLER_OUTPUT}")
+endif()
+
+# The installer's tests (windows/installer/InstallerTest.cmake): its version information, then
+# under Wine in a prefix of their own, made afresh by Wine.Installer.Prefix, so that what they find
+# installed is the installer's doing: install, load both installed plug-ins, uninstall; how the
+# VST 2 folder is chosen; installing over an installed version; VST 2 folders it must refuse.
+if(PALVERO_MAKENSIS)
+    find_program(PALVERO_WINESERVER NAMES wineserver wineserver-stable PATHS /usr/lib/wine)
+    string(REPLACE ";" "|" installer_wine_runner "${wine_runner}")
+    set(installer_test_arguments
+        "-DINSTALLER=${PALVERO_INSTALLER_OUTPUT}"
+        "-DWINE=${installer_wine_runner}"
+        "-DWINESERVER=${PALVERO_WINESERVER}"
+        "-DHOST_CHECK=$<TARGET_FILE:palvero_host_check>"
+        "-DVST2_BINARY=$<TARGET_FILE:Palvero_VST>"
+        "-DVST3_BINARY=$<TARGET_FILE:Palvero_VST3>"
+        "-DLICENSE=${PALVERO_INSTALLER_LICENSE}"
+        "-DPRODUCT=${installer_PRODUCT_NAME}"
+        "-DCOMPANY=${installer_COMPANY_NAME}"
+        "-DVERSION=${installer_VERSION}"
+        "-DWEBSITE=${installer_COMPANY_WEBSITE}"
+        "-DCOPYRIGHT=${installer_COMPANY_COPYRIGHT}"
+        "-DOBJDUMP=${PALVERO_PE_OBJDUMP}"
+        "-DWINDRES=${PALVERO_PE_WINDRES}"
+        "-DWORK_DIR=${CMAKE_BINARY_DIR}/installer-test")
+    set(installer_test_script "${CMAKE_CURRENT_SOURCE_DIR}/installer/InstallerTest.cmake")
+
+    add_test(NAME Installer.VersionInfo
+        COMMAND "${CMAKE_COMMAND}" ${installer_test_arguments} -DCASE=version -P "${installer_test_script}")
+
+    if(NOT PALVERO_WINESERVER)
+        message(WARNING "No wineserver: the installer's tests under Wine are left out")
+    else()
+        set(installer_wine_environment
+            "WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix-installer"
+            "WINEDEBUG=-all"
+            "WINEDLLOVERRIDES=mscoree,mshtml=")
+
+        add_test(NAME Wine.Installer.Prefix
+            COMMAND "${CMAKE_COMMAND}" ${installer_test_arguments} -DCASE=prefix -P "${installer_test_script}")
+        set_tests_properties(Wine.Installer.Prefix PROPERTIES
+            ENVIRONMENT "${installer_wine_environment}"
+            FIXTURES_SETUP installer_wine_prefix
+            RESOURCE_LOCK wine_prefix
+            TIMEOUT 300)
+
+        foreach(test_case IN ITEMS
+                "InstallLoadUninstall|install|600"
+                "Vst2Folder|folders|900"
+                "Reinstall|reinstall|600"
+                "RefusesUnwritableVst2Folder|refuse|600")
+            string(REPLACE "|" ";" test_case "${test_case}")
+            list(GET test_case 0 test_name)
+            list(GET test_case 1 case_name)
+            list(GET test_case 2 test_timeout)
+            add_test(NAME "Wine.Installer.${test_name}"
+                COMMAND "${CMAKE_COMMAND}" ${installer_test_arguments} "-DCASE=${case_name}" -P "${installer_test_script}")
+            set_tests_properties("Wine.Installer.${test_name}" PROPERTIES
+                ENVIRONMENT "${installer_wine_environment}"
+                FIXTURES_REQUIRED installer_wine_prefix
+                RESOURCE_LOCK wine_prefix
+                TIMEOUT ${test_timeout})
+        endforeach()
+    endif()
+endif()

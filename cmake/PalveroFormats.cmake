@@ -119,13 +119,14 @@ function(palvero_configure_format_targets shared_code_target)
     # bundle under the file name the bundle layout asks for.
     if(TARGET ${shared_code_target}_AAX AND WIN32)
         get_target_property(aax_bundle_binary_dir ${shared_code_target}_AAX LIBRARY_OUTPUT_DIRECTORY)
+        set(aax_bundle_binary "${aax_bundle_binary_dir}/$<TARGET_FILE_PREFIX:${shared_code_target}_AAX>$<TARGET_FILE_BASE_NAME:${shared_code_target}_AAX>.aaxplugin")
         set_target_properties(${shared_code_target}_AAX PROPERTIES
             SUFFIX .aaxdll
-            LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/aax-module")
+            LIBRARY_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/aax-module"
+            PALVERO_AAX_BUNDLE_BINARY "${aax_bundle_binary}")
         add_custom_command(TARGET ${shared_code_target}_AAX POST_BUILD
             COMMAND "${CMAKE_COMMAND}" -E make_directory "${aax_bundle_binary_dir}"
-            COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${shared_code_target}_AAX>"
-                "${aax_bundle_binary_dir}/$<TARGET_FILE_PREFIX:${shared_code_target}_AAX>$<TARGET_FILE_BASE_NAME:${shared_code_target}_AAX>.aaxplugin"
+            COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:${shared_code_target}_AAX>" "${aax_bundle_binary}"
             VERBATIM)
     endif()
 

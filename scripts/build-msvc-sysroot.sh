@@ -133,6 +133,10 @@ fetch_llvm_source() {
 
 [ -d "$llvm_source_root/libcxx" ] || fetch_llvm_source
 
+# Made beside the old one and swapped in at the end, so that a build using the old one meanwhile
+# never sees half a sysroot.
+final_sysroot=$sysroot
+sysroot="$final_sysroot.partial"
 rm -rf "$sysroot"
 mkdir -p "$sysroot/lib" "$sysroot/include"
 lib="$sysroot/lib"
@@ -156,6 +160,13 @@ rm -f "$lib/msvcrt.lib" "$lib/msvcrtd.lib" "$lib/ucrt.lib"
 # ucrt.lib without Wine's own program start-up objects (msvcrt.lib below has ours).
 cp "$wine_libs/libucrtbase.a" "$lib/ucrt.lib"
 llvm-ar-$llvm_version d "$lib/ucrt.lib" crt_gccmain.o crt_main.o crt_winmain.o crt_wmain.o crt_wwinmain.o
+# ...and without strnlen and wcstold, which msvcrt.lib links in (windows/sysroot/src/crt_strings.c
+# says why).
+for function in strnlen wcstold; do
+    member=$(llvm-nm-$llvm_version -A "$lib/ucrt.lib" 2>/dev/null | awk -v symbol="__imp_$function" '$NF == symbol { split($1, parts, ":"); print parts[2] }')
+    [ -n "$member" ] || { echo "no $function in Wine's ucrtbase import library" >&2; exit 1; }
+    llvm-ar-$llvm_version d "$lib/ucrt.lib" "$member"
+done
 ln -sf "$wine_libs/libvcruntime140.a" "$lib/vcruntime.lib"
 for name in msvcrtd libcmt libcmtd; do ln -sf msvcrt.lib "$lib/$name.lib"; done
 for name in ucrtd libucrt libucrtd; do ln -sf ucrt.lib "$lib/$name.lib"; done
@@ -231,4 +242,8 @@ ninja -C "$work/libcxx" -j "$jobs" > "$work/libcxx-build.log" || { tail -50 "$wo
 ninja -C "$work/libcxx" install > /dev/null
 
 echo "$inputs_hash" > "$sysroot/.made-from"
-echo "MSVC-ABI sysroot made in $sysroot"
+rm -rf "$final_sysroot.old"
+if [ -d "$final_sysroot" ]; then mv "$final_sysroot" "$final_sysroot.old"; fi
+mv "$sysroot" "$final_sysroot"
+rm -rf "$final_sysroot.old"
+echo "MSVC-ABI sysroot made in $final_sysroot"

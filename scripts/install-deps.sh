@@ -14,9 +14,14 @@ build_packages=(
 )
 
 test_packages=(
-    # Windows x64 cross-build and its tests under Wine (scripts/build-windows.sh)
-    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-    mingw-w64-x86-64-dev libz-mingw-w64-dev dpkg-dev wine wine64
+    # Windows x64 cross-build with the Microsoft C++ ABI and its tests under Wine
+    # (scripts/build-windows.sh): clang in MSVC mode, lld-link and LLVM's librarian, resource
+    # compiler and archive tools; Wine's C runtime and Windows headers (libwine-dev); mingw-w64's
+    # import libraries, which list real Windows' exports, and binutils to read built DLLs back;
+    # ninja and python3 for the sysroot (scripts/build-msvc-sysroot.sh), dpkg-dev for the libc++
+    # source it takes from Debian's llvm-toolchain-16; Authenticode signing (osslsigncode)
+    clang-16 clang-tools-16 lld-16 llvm-16 libwine-dev mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
+    ninja-build python3 dpkg-dev wine wine64 osslsigncode
     # tests, benchmarks; the update check's TLS tests serve with OpenSSL and make their
     # certificates with its command-line tool
     libgtest-dev libgmock-dev libbenchmark-dev libssl-dev openssl

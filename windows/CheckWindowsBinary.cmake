@@ -1,7 +1,7 @@
 # Reads back what a built Windows plug-in binary declares and checks it:
 #   - a 64-bit PE image exporting the plug-in format's entry point;
-#   - no import of a MinGW runtime DLL (libgcc, libstdc++, winpthread...) or any other non-system
-#     DLL: everything but Windows itself is linked in;
+#   - no import of a ported library's DLL (zlib1, lib*): everything but Windows itself and the
+#     Visual C++ runtime is linked in (CheckWindowsImports.cmake checks each imported function);
 #   - the version resource: fixed file version 1.0.1.0, fixed product version 0.0.0.0, file OS
 #     and file type 0, one string block "040904E4" with the six values, translation 0x0409/1252;
 #   - the application manifest: as invoker, no UI access, common controls 6.0.0.0.
@@ -139,4 +139,4 @@ if(failures)
     message(FATAL_ERROR "${BINARY}:${failures}")
 endif()
 
-message(STATUS "exports ${ENTRY_POINT}; version resource, manifest and static runtime as expected")
+message(STATUS "exports ${ENTRY_POINT}; version resource, manifest and imported DLLs as expected")

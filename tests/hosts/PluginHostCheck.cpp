@@ -10,12 +10,19 @@
 //       Writes report.txt, output.f32 (the processed signal, channel after channel, 32-bit
 //       little-endian floats) and state.bin. Exit status 0 when every check passed.
 //
+//   palvero_host_check render <plug-in> <sample rate in Hz> <channels: 1 or 2> <output.f32>
+//       Processes the same test signal with the same settings at that sample rate, in mono (the
+//       signal's left channel) or stereo, and writes the output as check does. The reference the
+//       AAX host of our own (tests/hosts/aax-host) is compared with, as there is no AAX build
+//       outside Windows and macOS.
+//
 //   palvero_host_check compare <a.f32> <b.f32> <largest allowed difference>
 //       Compares two output.f32 files sample by sample.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "tests/hosts/BuiltPluginScan.h"
+#include "tests/hosts/HostCheckInput.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,12 +34,12 @@
 namespace
 {
 constexpr double sampleRateHz = 48000.0;
-constexpr int blockSize = 512;
-constexpr int signalLength = 48000;
+constexpr int blockSize = HostCheckInput::blockSizeFrames;
+constexpr int signalLength = HostCheckInput::signalLengthFrames;
 
-const char* const parameterNames[] = { "Enable", "Trim", "Amount", "Wide", "Bass", "Out" };
-const float defaultValues[] = { 1.0f, 1.0f, 0.5f, 0.3f, 0.0f, 0.5f };
-const float settingsUnderTest[] = { 1.0f, 0.72f, 0.9f, 0.65f, 0.4f, 0.61f };
+using HostCheckInput::parameterNames;
+using HostCheckInput::defaultValues;
+using HostCheckInput::settingsUnderTest;
 
 class Checks
 {
@@ -84,47 +91,32 @@ std::unique_ptr<juce::AudioPluginFormat> makeFormat (Kind kind, const juce::Stri
 
 using BuiltPluginScan::parameterNamed;
 
-// The test signal: a low triangle whose level steps between loud and quiet every 0.25 s (the
-// compressor grabs and releases), a mid-range triangle that differs between the sides, and
-// white noise. Only integer and basic floating-point arithmetic, so every platform makes the
-// same samples.
-juce::AudioBuffer<float> makeTestSignal()
+// The test signal (tests/hosts/HostCheckInput.h), as many channels of it as asked for.
+juce::AudioBuffer<float> makeTestSignal (int numChannels = 2)
 {
-    juce::AudioBuffer<float> signal (2, signalLength);
-    uint32_t noiseState = 22222u;
+    const auto channels = HostCheckInput::makeTestSignal();
+    juce::AudioBuffer<float> signal (numChannels, signalLength);
 
-    const auto triangle = [] (int n, int period)
-    {
-        const double phase = (double) (n % period) / (double) period;
-        return 4.0 * std::abs (phase - 0.5) - 1.0;
-    };
-
-    for (int n = 0; n < signalLength; ++n)
-    {
-        noiseState = noiseState * 1664525u + 1013904223u;
-        const double noise = 0.08 * ((double) (noiseState >> 8) / 8388608.0 - 1.0);
-        const double low = triangle (n, 873) * (((n / 12000) % 2) == 0 ? 0.9 : 0.15);
-        const double mid = 0.35 * triangle (n, 38);
-
-        signal.setSample (0, n, (float) (low + mid + noise));
-        signal.setSample (1, n, (float) (low - 0.5 * mid + noise));
-    }
+    for (int channel = 0; channel < numChannels; ++channel)
+        signal.copyFrom (channel, 0, channels[(size_t) channel].data(), signalLength);
 
     return signal;
 }
 
-juce::AudioBuffer<float> process (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input)
+juce::AudioBuffer<float> process (juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& input,
+                                   double rateHz = sampleRateHz)
 {
     auto output = input;
     juce::MidiBuffer midi;
 
+    // The buses as they are (stereo, or mono when render set it) with every one of them enabled.
     instance.enableAllBuses();
-    instance.prepareToPlay (sampleRateHz, blockSize);
+    instance.prepareToPlay (rateHz, blockSize);
 
     for (int start = 0; start < signalLength; start += blockSize)
     {
         const int size = juce::jmin (blockSize, signalLength - start);
-        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, size);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, size);
         midi.clear();
         instance.processBlock (block, midi);
     }
@@ -303,6 +295,88 @@ int check (const juce::String& pluginPath, const juce::File& outputFolder)
     return checks.passed() ? 0 : 1;
 }
 
+int render (const juce::String& pluginPath, double rateHz, int numChannels, const juce::File& outputFile)
+{
+    if (! (rateHz > 0.0) || (numChannels != 1 && numChannels != 2))
+    {
+        std::cerr << "render takes a sample rate above 0 Hz and 1 or 2 channels" << std::endl;
+        return 2;
+    }
+
+    Checks checks;
+    auto format = makeFormat (kindOf (pluginPath), pluginPath);
+
+    if (format == nullptr)
+    {
+        std::cerr << "this host was built without the format of " << pluginPath << std::endl;
+        return 2;
+    }
+
+    auto description = BuiltPluginScan::findPalvero (*format, pluginPath);
+
+    if (description == nullptr)
+    {
+        std::cerr << format->getName() << " host found no Palvero in " << pluginPath << std::endl;
+        return 1;
+    }
+
+    juce::String error;
+    auto instance = format->createInstanceFromDescription (*description, rateHz, blockSize, error);
+
+    if (instance == nullptr)
+    {
+        std::cerr << "could not create an instance: " << error << std::endl;
+        return 1;
+    }
+
+    const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.outputBuses.add (channelSet);
+
+    if (! instance->setBusesLayout (layout))
+    {
+        std::cerr << "the plug-in refuses " << channelSet.getDescription() << " in and out" << std::endl;
+        return 1;
+    }
+
+    checks.expect (instance->getTotalNumInputChannels() == numChannels && instance->getTotalNumOutputChannels() == numChannels,
+                   "the instance has " + juce::String (instance->getTotalNumInputChannels()) + " in / "
+                       + juce::String (instance->getTotalNumOutputChannels()) + " out after taking "
+                       + juce::String (numChannels) + " / " + juce::String (numChannels));
+
+    for (size_t i = 0; i < std::size (parameterNames); ++i)
+    {
+        auto* parameter = parameterNamed (*instance, parameterNames[i]);
+        checks.expect (parameter != nullptr, juce::String ("no parameter ") + parameterNames[i]);
+
+        if (parameter != nullptr)
+            parameter->setValueNotifyingHost (settingsUnderTest[i]);
+    }
+
+    if (! checks.passed())
+        return 1;
+
+    const auto input = makeTestSignal (numChannels);
+    const auto output = process (*instance, input, rateHz);
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        const auto inputLevel = input.getRMSLevel (channel, 0, signalLength);
+        const auto outputLevel = output.getRMSLevel (channel, 0, signalLength);
+        checks.expect (std::isfinite (outputLevel) && outputLevel > 0.01f, "no output signal in channel " + juce::String (channel));
+        checks.expect (std::abs (outputLevel - inputLevel) > 1.0e-3f,
+                       "channel " + juce::String (channel) + " equals the input: nothing was processed");
+    }
+
+    checks.expect (outputFile.getParentDirectory().createDirectory().wasOk(), "cannot create " + outputFile.getParentDirectory().getFullPathName());
+    checks.expect (writeSignal (output, outputFile), "cannot write " + outputFile.getFullPathName());
+
+    std::cout << numChannels << " channel(s) at " << rateHz << " Hz through " << description->pluginFormatName
+              << " into " << outputFile.getFullPathName() << ": " << (checks.passed() ? "all checks passed" : "checks FAILED") << std::endl;
+    return checks.passed() ? 0 : 1;
+}
+
 int compare (const juce::File& a, const juce::File& b, double allowedDifference)
 {
     const auto first = readSignal (a);
@@ -344,12 +418,17 @@ int main (int argc, char** argv)
     if (args.size() == 3 && args[0] == "check")
         return check (args[1], juce::File::getCurrentWorkingDirectory().getChildFile (args[2]));
 
+    if (args.size() == 5 && args[0] == "render")
+        return render (args[1], args[2].getDoubleValue(), args[3].getIntValue(),
+                       juce::File::getCurrentWorkingDirectory().getChildFile (args[4]));
+
     if (args.size() == 4 && args[0] == "compare")
         return compare (juce::File::getCurrentWorkingDirectory().getChildFile (args[1]),
                         juce::File::getCurrentWorkingDirectory().getChildFile (args[2]),
                         args[3].getDoubleValue());
 
     std::cerr << "usage: palvero_host_check check <plug-in> <output folder>\n"
+                 "       palvero_host_check render <plug-in> <sample rate in Hz> <channels: 1 or 2> <output.f32>\n"
                  "       palvero_host_check compare <a.f32> <b.f32> <largest allowed difference>" << std::endl;
     return 2;
 }

@@ -1,10 +1,27 @@
 # The Windows installer and its tests, included from windows/CMakeLists.txt.
 
+# Authenticode signing, off unless a certificate is named (windows/Signing.cmake).
+include("${CMAKE_CURRENT_LIST_DIR}/../Signing.cmake")
+
+# The plug-ins the installer packs: the signed copies when the release is signed, the AAX bundle
+# always as built (PACE's wraptool signs it).
+get_target_property(installer_aax_binary Palvero_AAX PALVERO_AAX_BUNDLE_BINARY)
+if(palvero_signing)
+    set(installer_vst2_binary "${palvero_signed_vst2}")
+    set(installer_vst3_binary "${palvero_signed_vst3}")
+    set(installer_plugin_dependencies "${palvero_signed_stamp}")
+else()
+    set(installer_vst2_binary "$<TARGET_FILE:Palvero_VST>")
+    set(installer_vst3_binary "$<TARGET_FILE:Palvero_VST3>")
+    set(installer_plugin_dependencies "")
+endif()
+
 # The Windows installer (windows/installer/): <product>-<version>-win64-setup.exe, made with NSIS's
-# makensis from Palvero.nsi.in. It puts the VST3 bundle into the common VST3 folder and the VST 2
-# DLL into a folder of the user's choice, and registers an uninstaller; see the script's header for
-# its command line. Name, company, web site, copyright and version are the plug-in target's (the
-# main project's PROJECT_VERSION), so the installer says what the binaries say.
+# makensis from Palvero.nsi.in. It puts the VST3 bundle into the common VST3 folder, the AAX bundle
+# into the common AAX folder and the VST 2 DLL into a folder of the user's choice, each format a
+# component the user can leave out, and registers an uninstaller; see the script's header for its
+# command line. Name, company, web site, copyright and version are the plug-in target's (the main
+# project's PROJECT_VERSION), so the installer says what the binaries say.
 find_program(PALVERO_MAKENSIS makensis)
 if(NOT PALVERO_MAKENSIS)
     message(WARNING "No makensis (Debian package nsis): no palvero_installer target, no installer tests")
@@ -35,17 +52,25 @@ else()
     set(PALVERO_INSTALLER_FILE_LIST "${CMAKE_BINARY_DIR}/installer/PalveroFiles.nsh")
     set(PALVERO_INSTALLER_OUTPUT "${CMAKE_BINARY_DIR}/${installer_PRODUCT_NAME}-${installer_VERSION}-win64-setup.exe")
     configure_file(installer/Palvero.nsi.in "${CMAKE_BINARY_DIR}/installer/Palvero.nsi" @ONLY)
+    set(installer_make_arguments
+        "-DMAKENSIS=${PALVERO_MAKENSIS}"
+        "-DSCRIPT=${CMAKE_BINARY_DIR}/installer/Palvero.nsi")
+    set(installer_sign_arguments "")
+    if(palvero_signing)
+        string(REPLACE ";" "|" installer_sign_command "${palvero_sign_command}")
+        set(installer_sign_arguments "-DSIGN_COMMAND=${installer_sign_command}")
+    endif()
 
     add_custom_command(OUTPUT "${PALVERO_INSTALLER_OUTPUT}"
-        COMMAND "${CMAKE_COMMAND}"
-            "-DMAKENSIS=${PALVERO_MAKENSIS}"
-            "-DSCRIPT=${CMAKE_BINARY_DIR}/installer/Palvero.nsi"
+        COMMAND "${CMAKE_COMMAND}" ${installer_make_arguments}
             "-DFILE_LIST=${PALVERO_INSTALLER_FILE_LIST}"
-            "-DVST2_BINARY=$<TARGET_FILE:Palvero_VST>"
-            "-DVST3_BINARY=$<TARGET_FILE:Palvero_VST3>"
+            "-DVST2_BINARY=${installer_vst2_binary}"
+            "-DVST3_BINARY=${installer_vst3_binary}"
+            "-DAAX_BINARY=${installer_aax_binary}"
             "-DOUTPUT=${PALVERO_INSTALLER_OUTPUT}"
+            ${installer_sign_arguments}
             -P "${CMAKE_CURRENT_SOURCE_DIR}/installer/MakeInstaller.cmake"
-        DEPENDS Palvero_VST Palvero_VST3
+        DEPENDS Palvero_VST Palvero_VST3 Palvero_AAX ${installer_plugin_dependencies}
             "${CMAKE_BINARY_DIR}/installer/Palvero.nsi"
             "${PALVERO_INSTALLER_LICENSE}"
             "${CMAKE_CURRENT_SOURCE_DIR}/installer/MakeInstaller.cmake"
@@ -54,20 +79,27 @@ else()
     add_custom_target(palvero_installer DEPENDS "${PALVERO_INSTALLER_OUTPUT}")
 endif()
 
-# The installer's tests (windows/installer/InstallerTest.cmake): its version information, then
-# under Wine in a prefix of their own, made afresh by Wine.Installer.Prefix, so that what they find
-# installed is the installer's doing: install, load both installed plug-ins, uninstall; how the
-# VST 2 folder is chosen; installing over an installed version; VST 2 folders it must refuse.
+# The installer's tests (windows/installer/InstallerTest.cmake): its version information; signing
+# with a throw-away certificate; then under Wine in a prefix of their own, made afresh by
+# Wine.Installer.Prefix, so that what they find installed is the installer's doing: install every
+# format, load the installed VST3 and VST 2 plug-ins, uninstall; each format left out; how the
+# VST 2 folder is chosen; installing over an installed version; what it must refuse; the signed
+# installer.
 if(PALVERO_MAKENSIS)
     find_program(PALVERO_WINESERVER NAMES wineserver wineserver-stable PATHS /usr/lib/wine)
+    find_program(PALVERO_OPENSSL openssl)
     string(REPLACE ";" "|" installer_wine_runner "${wine_runner}")
     set(installer_test_arguments
         "-DINSTALLER=${PALVERO_INSTALLER_OUTPUT}"
         "-DWINE=${installer_wine_runner}"
         "-DWINESERVER=${PALVERO_WINESERVER}"
         "-DHOST_CHECK=$<TARGET_FILE:palvero_host_check>"
-        "-DVST2_BINARY=$<TARGET_FILE:Palvero_VST>"
-        "-DVST3_BINARY=$<TARGET_FILE:Palvero_VST3>"
+        "-DVST2_BINARY=${installer_vst2_binary}"
+        "-DVST3_BINARY=${installer_vst3_binary}"
+        "-DAAX_BINARY=${installer_aax_binary}"
+        "-DBUILT_VST2=$<TARGET_FILE:Palvero_VST>"
+        "-DBUILT_VST3=$<TARGET_FILE:Palvero_VST3>"
+        "-DBUILD_SIGNED=${palvero_signing}"
         "-DLICENSE=${PALVERO_INSTALLER_LICENSE}"
         "-DPRODUCT=${installer_PRODUCT_NAME}"
         "-DCOMPANY=${installer_COMPANY_NAME}"
@@ -76,11 +108,29 @@ if(PALVERO_MAKENSIS)
         "-DCOPYRIGHT=${installer_COMPANY_COPYRIGHT}"
         "-DOBJDUMP=${PALVERO_PE_OBJDUMP}"
         "-DWINDRES=${PALVERO_PE_WINDRES}"
-        "-DWORK_DIR=${CMAKE_BINARY_DIR}/installer-test")
+        "-DWORK_DIR=${CMAKE_BINARY_DIR}/installer-test"
+        ${installer_make_arguments}
+        "-DMAKE_INSTALLER=${CMAKE_CURRENT_SOURCE_DIR}/installer/MakeInstaller.cmake"
+        "-DSIGN_FILE=${CMAKE_CURRENT_SOURCE_DIR}/SignFile.cmake"
+        "-DOSSLSIGNCODE=${PALVERO_OSSLSIGNCODE}"
+        "-DOPENSSL=${PALVERO_OPENSSL}")
     set(installer_test_script "${CMAKE_CURRENT_SOURCE_DIR}/installer/InstallerTest.cmake")
 
     add_test(NAME Installer.VersionInfo
         COMMAND "${CMAKE_COMMAND}" ${installer_test_arguments} -DCASE=version -P "${installer_test_script}")
+
+    # Signing with a certificate made at test time; Wine.Installer.Signed installs what it made.
+    set(installer_signing_tests FALSE)
+    if(NOT PALVERO_OSSLSIGNCODE OR NOT PALVERO_OPENSSL)
+        message(WARNING "No osslsigncode or openssl: the signing tests are left out")
+    else()
+        set(installer_signing_tests TRUE)
+        add_test(NAME Installer.Signing
+            COMMAND "${CMAKE_COMMAND}" ${installer_test_arguments} -DCASE=sign -P "${installer_test_script}")
+        set_tests_properties(Installer.Signing PROPERTIES
+            FIXTURES_SETUP installer_signed
+            TIMEOUT 300)
+    endif()
 
     if(NOT PALVERO_WINESERVER)
         message(WARNING "No wineserver: the installer's tests under Wine are left out")
@@ -98,20 +148,29 @@ if(PALVERO_MAKENSIS)
             RESOURCE_LOCK wine_prefix
             TIMEOUT 300)
 
-        foreach(test_case IN ITEMS
-                "InstallLoadUninstall|install|600"
-                "Vst2Folder|folders|900"
-                "Reinstall|reinstall|600"
-                "RefusesUnwritableVst2Folder|refuse|600")
+        set(installer_wine_cases
+            "InstallLoadUninstall|install|600"
+            "Components|components|600"
+            "Vst2Folder|folders|900"
+            "Reinstall|reinstall|600"
+            "Refuses|refuse|600")
+        if(installer_signing_tests)
+            list(APPEND installer_wine_cases "Signed|signed|600")
+        endif()
+        foreach(test_case IN LISTS installer_wine_cases)
             string(REPLACE "|" ";" test_case "${test_case}")
             list(GET test_case 0 test_name)
             list(GET test_case 1 case_name)
             list(GET test_case 2 test_timeout)
+            set(fixtures installer_wine_prefix)
+            if(case_name STREQUAL "signed")
+                list(APPEND fixtures installer_signed)
+            endif()
             add_test(NAME "Wine.Installer.${test_name}"
                 COMMAND "${CMAKE_COMMAND}" ${installer_test_arguments} "-DCASE=${case_name}" -P "${installer_test_script}")
             set_tests_properties("Wine.Installer.${test_name}" PROPERTIES
                 ENVIRONMENT "${installer_wine_environment}"
-                FIXTURES_REQUIRED installer_wine_prefix
+                FIXTURES_REQUIRED "${fixtures}"
                 RESOURCE_LOCK wine_prefix
                 TIMEOUT ${test_timeout})
         endforeach()

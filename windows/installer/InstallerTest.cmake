@@ -1,35 +1,70 @@
-# Tests of the Windows installer (<product>-<version>-win64-setup.exe). Everything but CASE=version
-# runs it under Wine, silently, in the prefix named by WINEPREFIX (a prefix of its own: CASE=prefix
-# makes it afresh), and compares the prefix's C: drive and the uninstall registry key with what
-# should be there.
+# Tests of the Windows installer (<product>-<version>-win64-setup.exe). The cases under Wine run it
+# silently in the prefix named by WINEPREFIX (a prefix of their own: CASE=prefix makes it afresh),
+# and compare the prefix's C: drive and the uninstall registry key with what should be there.
 #
 #   cmake -DCASE=<case> -DINSTALLER=<setup.exe> [more -D...] -P InstallerTest.cmake
 #
 # CASE:
-#   prefix    a fresh Wine prefix for the other cases
-#   version   the installer's own version information, 64-bit image and administrator manifest
-#   install   install into a chosen VST 2 folder: every file where it belongs and identical to the
-#             built one, nothing else added, the uninstall key; both installed plug-ins load in the
-#             host check; the registered quiet uninstall leaves C: and the registry as they were
-#   folders   how the VST 2 folder is chosen (default, /VST2DIR= quoted or not, /D=, /VST2DIR= over
-#             /D=, the host-wide folder in HKLM\Software\VST) and a folder shared with other
-#             plug-ins, which stays with them after uninstalling
-#   reinstall over an installed version: the same folder by default, a stale file in the VST3 bundle
-#             gone, and moving to another VST 2 folder takes the plug-in out of the old one
-#   refuse    VST 2 folders that cannot take the plug-in (a file, in a file, read-only, on no
-#             drive, relative, empty): exit code 2, the reason on standard error, nothing installed
+#   prefix     a fresh Wine prefix for the other cases
+#   version    the installer's own version information, 64-bit image and administrator manifest
+#   install    install every format, the VST 2 plug-in into a chosen folder: every file where it
+#              belongs and identical to the built one, the AAX bundle folder and its desktop.ini
+#              marked system, nothing else added, the uninstall key; the installed VST3 and VST 2
+#              plug-ins load in the host check; the registered quiet uninstall leaves C: and the
+#              registry as they were
+#   components each format left out in turn (/COMPONENTS=) is not installed, and the VST 2 folder
+#              is not looked at without VST 2; the warning when the C++ runtime is missing; an AAX
+#              folder shared with another plug-in keeps it after uninstalling
+#   folders    how the VST 2 folder is chosen (default, /VST2DIR= quoted or not, /D=, /VST2DIR= over
+#              /D=, the host-wide folder in HKLM\Software\VST) and a folder shared with other
+#              plug-ins, which stays with them after uninstalling
+#   reinstall  over an installed version: the same folder by default, a stale file in each bundle
+#              gone, moving to another VST 2 folder takes the plug-in out of the old one, and fewer
+#              formats take the others away with the folders made for them
+#   refuse     what it must refuse with exit code 2, the reason on standard error and nothing
+#              installed: VST 2 folders that cannot take the plug-in (a file, in a file, read-only,
+#              on no drive, relative, empty), /COMPONENTS= naming no format or an unknown one, an
+#              AAX folder that cannot be made
+#   sign       (no Wine) Authenticode with a certificate made here: copies of the built VST 2 and
+#              VST3 DLLs signed by SignFile.cmake (password from a file, from the environment, a
+#              wrong one refused), an installer made by MakeInstaller.cmake with signing; each
+#              signature SHA-256 and verified against that certificate, the password nowhere in
+#              the output or the files made; the build's own installer and plug-ins signed only
+#              when the build signs
+#   signed     the installer CASE=sign made: it installs, its signed plug-ins load in the host
+#              check, the uninstaller it wrote is signed, and it uninstalls
 #
 # Other arguments: WINE (the Wine command; "|" between its words), WINESERVER, HOST_CHECK
-# (palvero_host_check.exe), VST2_BINARY, VST3_BINARY (the built plug-ins), LICENSE, PRODUCT,
-# COMPANY, VERSION, WEBSITE, COPYRIGHT, OBJDUMP, WINDRES, WORK_DIR (scratch folder).
+# (palvero_host_check.exe), VST2_BINARY, VST3_BINARY, AAX_BINARY (the plug-ins the installer
+# packs; the AAX as the DLL inside its bundle), BUILT_VST2, BUILT_VST3 (the plug-ins as linked),
+# BUILD_SIGNED (whether the build signs), LICENSE, PRODUCT, COMPANY, VERSION, WEBSITE, COPYRIGHT,
+# OBJDUMP, WINDRES, WORK_DIR (scratch folder); for signing MAKENSIS, SCRIPT (the configured .nsi),
+# MAKE_INSTALLER, SIGN_FILE (MakeInstaller.cmake, SignFile.cmake), OSSLSIGNCODE, OPENSSL.
 
 cmake_minimum_required(VERSION 3.22)
 
 if(NOT CASE)
     message(FATAL_ERROR "CASE not given")
 endif()
+
+# What CASE=sign makes and CASE=signed installs: the signed copies keep the built names.
+set(signing_dir "${WORK_DIR}/signing")
+set(signer "${PRODUCT} test signing")
+get_filename_component(built_vst3_bundle "${BUILT_VST3}/../../.." ABSOLUTE)
+get_filename_component(vst3_bundle_name "${built_vst3_bundle}" NAME)
+file(RELATIVE_PATH built_vst3_in_bundle "${built_vst3_bundle}" "${BUILT_VST3}")
+get_filename_component(vst2_file_name "${BUILT_VST2}" NAME)
+set(signed_installer "${signing_dir}/${PRODUCT}-${VERSION}-win64-setup.exe")
+set(signed_vst2 "${signing_dir}/VST/${vst2_file_name}")
+set(signed_vst3 "${signing_dir}/VST3/${vst3_bundle_name}/${built_vst3_in_bundle}")
+if(CASE STREQUAL "signed")
+    set(INSTALLER "${signed_installer}")
+    set(VST2_BINARY "${signed_vst2}")
+    set(VST3_BINARY "${signed_vst3}")
+endif()
+
 if(NOT EXISTS "${INSTALLER}")
-    message(FATAL_ERROR "No installer at '${INSTALLER}': build the target palvero_installer")
+    message(FATAL_ERROR "No installer at '${INSTALLER}': build the target palvero_installer (for CASE=signed, run CASE=sign first)")
 endif()
 
 set(wine_timeout 180)
@@ -38,6 +73,7 @@ set(drive_c "${prefix}/drive_c")
 string(REPLACE "|" ";" wine "${WINE}")
 
 set_property(GLOBAL PROPERTY test_failures "")
+set_property(GLOBAL PROPERTY wine_calls 0)
 function(fail text)
     set_property(GLOBAL APPEND PROPERTY test_failures "${text}")
 endfunction()
@@ -52,9 +88,19 @@ function(finish)
 endfunction()
 
 # --- Wine -----------------------------------------------------------------------------------------
+# The program's standard output and error go to a file of each call's own, not to a pipe: the
+# Wine processes a program starts with it (services, device host) inherit its handles and end
+# seconds after it, and reading a pipe would wait for them every time.
 function(run_wine result_var output_var)
+    get_property(call_number GLOBAL PROPERTY wine_calls)
+    math(EXPR call_number "${call_number} + 1")
+    set_property(GLOBAL PROPERTY wine_calls ${call_number})
+    set(output_file "${WORK_DIR}/wine-output/${CASE}-${call_number}.txt")
+    file(MAKE_DIRECTORY "${WORK_DIR}/wine-output")
     execute_process(COMMAND ${wine} ${ARGN}
-        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT ${wine_timeout})
+        RESULT_VARIABLE result OUTPUT_FILE "${output_file}" ERROR_FILE "${output_file}" TIMEOUT ${wine_timeout})
+    file(READ "${output_file}" output)
+    file(REMOVE "${output_file}")
     string(REPLACE "\r" "" output "${output}")
     set(${result_var} "${result}" PARENT_SCOPE)
     set(${output_var} "${output}" PARENT_SCOPE)
@@ -125,20 +171,166 @@ if(CASE STREQUAL "version")
     return()
 endif()
 
+# --- Authenticode ---------------------------------------------------------------------------------
+# osslsigncode's verdict on <file> against the certificate CASE=sign made: signed by it with
+# SHA-256, the product's name and site in the signature, no time stamp (none was asked for).
+function(expect_signed what file)
+    execute_process(COMMAND "${OSSLSIGNCODE}" verify -CAfile "${signing_dir}/certificate.pem" -in "${file}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        fail("${what}: osslsigncode verify: exit ${result}\n${output}")
+        return()
+    endif()
+    foreach(expected IN ITEMS
+            "Signature verification: ok"
+            "Message digest algorithm *: SHA256"
+            "Subject: /CN=${signer}\n"
+            "Text description: ${PRODUCT}\n"
+            "URL description: ${WEBSITE}\n"
+            "Timestamp is not available")
+        if(NOT output MATCHES "${expected}")
+            fail("${what}: osslsigncode verify does not say '${expected}':\n${output}")
+        endif()
+    endforeach()
+endfunction()
+
+# Whether <file> carries an Authenticode signature at all, whoever made it.
+function(has_signature output_var file)
+    execute_process(COMMAND "${OSSLSIGNCODE}" extract-signature -in "${file}" -out "${WORK_DIR}/extracted-signature.der"
+        RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+    file(REMOVE "${WORK_DIR}/extracted-signature.der")
+    if(result EQUAL 0)
+        set(${output_var} TRUE PARENT_SCOPE)
+    else()
+        set(${output_var} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+if(CASE STREQUAL "sign")
+    # spaces, quotes and a $ in the password: it must reach osslsigncode untouched
+    set(password [[Test pass "$1" of Palvero]])
+    set(password_variable PALVERO_TEST_SIGNING_PASSWORD)
+    set(ENV{${password_variable}} "${password}")
+    file(REMOVE_RECURSE "${signing_dir}")
+    file(MAKE_DIRECTORY "${signing_dir}")
+    set(all_output "")
+
+    # a throw-away code-signing certificate, valid for two days
+    execute_process(COMMAND "${OPENSSL}" req -x509 -newkey rsa:2048 -nodes -days 2
+            -subj "/CN=${signer}" -addext "extendedKeyUsage=codeSigning" -addext "keyUsage=digitalSignature"
+            -keyout "${signing_dir}/key.pem" -out "${signing_dir}/certificate.pem"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(result EQUAL 0)
+        execute_process(COMMAND "${OPENSSL}" pkcs12 -export -inkey "${signing_dir}/key.pem"
+                -in "${signing_dir}/certificate.pem" -out "${signing_dir}/certificate.pfx" -passout "pass:${password}"
+            RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    endif()
+    file(REMOVE "${signing_dir}/key.pem")
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "openssl could not make the test certificate: ${result}\n${output}")
+    endif()
+    file(WRITE "${signing_dir}/password.txt" "${password}\n")
+    file(WRITE "${signing_dir}/wrong-password.txt" "not ${password}\n")
+
+    set(sign_command "${CMAKE_COMMAND}" "-DOSSLSIGNCODE=${OSSLSIGNCODE}"
+        "-DCERTIFICATE=${signing_dir}/certificate.pfx" "-DDESCRIPTION=${PRODUCT}" "-DURL=${WEBSITE}")
+    file(COPY "${BUILT_VST2}" DESTINATION "${signing_dir}/VST")
+    file(COPY "${built_vst3_bundle}" DESTINATION "${signing_dir}/VST3")
+    file(COPY_FILE "${BUILT_VST2}" "${signing_dir}/wrong-password.dll")
+
+    # name, file, password option, whether it signs
+    set(cases
+        "VST 2 DLL, password from a file|${signed_vst2}|-DPASSWORD_FILE=${signing_dir}/password.txt|yes"
+        "VST3 DLL, password from the environment|${signed_vst3}|-DPASSWORD_VARIABLE=${password_variable}|yes"
+        "a wrong password|${signing_dir}/wrong-password.dll|-DPASSWORD_FILE=${signing_dir}/wrong-password.txt|no")
+    foreach(row IN LISTS cases)
+        string(REPLACE "|" ";" row "${row}")
+        list(GET row 0 name)
+        list(GET row 1 signed_file)
+        list(GET row 2 password_option)
+        list(GET row 3 signs)
+        file(SHA256 "${signed_file}" hash_before)
+        execute_process(COMMAND ${sign_command} "${password_option}" -P "${SIGN_FILE}" "${signed_file}"
+            RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+        string(APPEND all_output "${output}")
+        file(SHA256 "${signed_file}" hash_after)
+        if(signs)
+            if(NOT result EQUAL 0)
+                fail("${name}: SignFile.cmake: exit ${result}\n${output}")
+            else()
+                expect_signed("${name}" "${signed_file}")
+            endif()
+        else()
+            if(result EQUAL 0 OR NOT hash_after STREQUAL hash_before OR EXISTS "${signed_file}.signing")
+                fail("${name}: SignFile.cmake exited ${result}, expected a failure that leaves the file as it was\n${output}")
+            endif()
+        endif()
+    endforeach()
+
+    # the installer of the signed plug-ins, itself signed, and its uninstaller with it
+    list(APPEND sign_command "-DPASSWORD_VARIABLE=${password_variable}" -P "${SIGN_FILE}")
+    list(JOIN sign_command "|" sign_command)
+    execute_process(COMMAND "${CMAKE_COMMAND}" "-DMAKENSIS=${MAKENSIS}" "-DSCRIPT=${SCRIPT}"
+            "-DFILE_LIST=${signing_dir}/PalveroFiles.nsh" "-DVST2_BINARY=${signed_vst2}"
+            "-DVST3_BINARY=${signed_vst3}" "-DAAX_BINARY=${AAX_BINARY}" "-DOUTPUT=${signed_installer}"
+            "-DSIGN_COMMAND=${sign_command}" -P "${MAKE_INSTALLER}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    string(APPEND all_output "${output}")
+    if(NOT result EQUAL 0)
+        fail("MakeInstaller.cmake with signing: exit ${result}\n${output}")
+    else()
+        expect_signed("signed installer" "${signed_installer}")
+    endif()
+
+    file(READ "${signing_dir}/PalveroFiles.nsh" file_list)
+    foreach(place IN ITEMS all_output file_list)
+        string(FIND "${${place}}" "${password}" at)
+        if(NOT at EQUAL -1)
+            fail("the password is in ${place}")
+        endif()
+    endforeach()
+
+    # what the build itself made: signed when it signs, never otherwise; the plug-ins as linked never
+    foreach(row IN ITEMS "installer|${INSTALLER}|${BUILD_SIGNED}" "VST 2 DLL it packs|${VST2_BINARY}|${BUILD_SIGNED}"
+                         "VST3 DLL it packs|${VST3_BINARY}|${BUILD_SIGNED}" "VST 2 DLL as linked|${BUILT_VST2}|OFF"
+                         "VST3 DLL as linked|${BUILT_VST3}|OFF")
+        string(REPLACE "|" ";" row "${row}")
+        list(GET row 0 name)
+        list(GET row 1 built_file)
+        list(GET row 2 expected)
+        has_signature(signed "${built_file}")
+        if(expected AND NOT signed)
+            fail("the build signs, but its ${name} carries no signature")
+        elseif(NOT expected AND signed)
+            fail("the build's ${name} is signed, and nothing should have signed it")
+        endif()
+    endforeach()
+    finish()
+    return()
+endif()
+
 # --- paths ------------------------------------------------------------------------------------------
 set(program_files [[C:\Program Files]])
-set(vst3_folder [[C:\Program Files\Common Files\VST3]])
 set(program_folder "${program_files}\\${COMPANY}\\${PRODUCT}")
 set(uninstaller_name "Uninstall ${PRODUCT}.exe")
 set(default_vst2_folder [[C:\Program Files\Steinberg\VstPlugins]])
 set(uninstall_key "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${PRODUCT}")
 get_filename_component(vst2_name "${VST2_BINARY}" NAME)
-get_filename_component(bundle "${VST3_BINARY}" DIRECTORY)
-get_filename_component(bundle "${bundle}/../.." ABSOLUTE)
-get_filename_component(bundle_name "${bundle}" NAME)
-file(RELATIVE_PATH vst3_in_bundle "${bundle}" "${VST3_BINARY}")
+# For each bundle format: bundle.<format> the built bundle folder, folder.<format> the folder it
+# is installed into, installed.<format> the installed bundle folder.
+set(folder.VST3 [[C:\Program Files\Common Files\VST3]])
+set(folder.AAX [[C:\Program Files\Common Files\Avid\Audio\Plug-Ins]])
+foreach(format_and_binary IN ITEMS "VST3|${VST3_BINARY}" "AAX|${AAX_BINARY}")
+    string(REPLACE "|" ";" format_and_binary "${format_and_binary}")
+    list(GET format_and_binary 0 format)
+    list(GET format_and_binary 1 binary)
+    get_filename_component(bundle.${format} "${binary}/../../.." ABSOLUTE)
+    get_filename_component(name "${bundle.${format}}" NAME)
+    set(installed.${format} "${folder.${format}}\\${name}")
+endforeach()
+file(RELATIVE_PATH vst3_in_bundle "${bundle.VST3}" "${VST3_BINARY}")
 string(REPLACE "/" "\\" vst3_in_bundle "${vst3_in_bundle}")
-set(installed_bundle "${vst3_folder}\\${bundle_name}")
+set(all_formats VST3 VST2 AAX)
 
 # C:\a\b -> <prefix>/drive_c/a/b, Z:\a -> /a
 function(unix_path output path)
@@ -227,8 +419,12 @@ function(created_chain output top folder)
 endfunction()
 
 # --- registry ------------------------------------------------------------------------------------
-# Sets key_found and key.<value name> for each value of the uninstall key.
+# Sets key_found and key.<value name> for each value of the uninstall key (and no other key.*).
 macro(read_uninstall_key)
+    foreach(key_name IN LISTS key_names)
+        unset("key.${key_name}")
+    endforeach()
+    set(key_names "")
     run_wine(reg_result reg_output reg query "${uninstall_key}")
     set(key_found FALSE)
     if(reg_result EQUAL 0)
@@ -238,6 +434,7 @@ macro(read_uninstall_key)
     foreach(reg_line IN LISTS reg_lines)
         if(reg_line MATCHES "^    ([^ ]+)    (REG_[A-Z_]+)    (.*)$")
             set("key.${CMAKE_MATCH_1}" "${CMAKE_MATCH_3}")
+            list(APPEND key_names "${CMAKE_MATCH_1}")
         endif()
     endforeach()
 endmacro()
@@ -247,7 +444,8 @@ endmacro()
 function(reset_prefix)
     run_wine(result output reg delete "${uninstall_key}" /f)
     run_wine(result output reg delete [[HKLM\Software\VST]] /f)
-    foreach(folder IN LISTS ARGN ITEMS "${vst3_folder}" "${program_files}\\${COMPANY}" [[C:\Program Files\Steinberg]])
+    foreach(folder IN LISTS ARGN ITEMS "${folder.VST3}" [[C:\Program Files\Common Files\Avid]]
+                                        "${program_files}\\${COMPANY}" [[C:\Program Files\Steinberg]])
         unix_path(folder "${folder}")
         file(REMOVE_RECURSE "${folder}")
     endforeach()
@@ -290,40 +488,67 @@ function(expect_same_file installed built)
     endif()
 endfunction()
 
-# After installing with the VST 2 folder <vst2_folder>: C: has gained exactly the installed files
-# and the folders made for them (<*_created>: the first missing folder of each destination, ""
-# when it existed), each file is the built one, and the uninstall key says what it should.
-function(expect_installed what before vst2_folder vst2_created vst3_created program_created)
-    snapshot(after)
-    file(GLOB_RECURSE bundle_files RELATIVE "${bundle}" "${bundle}/*")
-    file(GLOB_RECURSE bundle_entries LIST_DIRECTORIES true RELATIVE "${bundle}" "${bundle}/*")
+# The DOS attributes of <path> as Windows programs see them (Wine keeps them beside the file):
+# attrib's letters before the path, e.g. "A S".
+function(windows_attributes output path)
+    run_wine(result text cmd /c attrib "${path}")
+    string(FIND "${text}" "${path}" at)
+    set(letters "")
+    if(at GREATER 0)
+        string(SUBSTRING "${text}" 0 ${at} letters)
+        string(REGEX REPLACE "[ \n]+" " " letters "${letters}")
+        string(STRIP "${letters}" letters)
+    endif()
+    if(NOT result EQUAL 0 OR at LESS 1 OR NOT letters MATCHES "^[A-Z ]*$")
+        fail("attrib ${path}: exit ${result}\n${text}")
+    endif()
+    set(${output} "${letters}" PARENT_SCOPE)
+endfunction()
 
-    created_chain(expected "${vst3_created}" "${vst3_folder}")
-    drive_c_entry(bundle_entry "${installed_bundle}")
-    list(APPEND expected "${bundle_entry}")
-    foreach(entry IN LISTS bundle_entries)
-        list(APPEND expected "${bundle_entry}/${entry}")
+# After installing <formats> (a list of VST3, VST2, AAX) with the VST 2 folder <vst2_folder>:
+# C: has gained exactly the installed files and the folders made for them, each file is the
+# built one, the AAX bundle folder and its desktop.ini are marked system (and only they), and
+# the uninstall key says what it should. created.VST3, created.VST2, created.AAX and
+# created.program (set by the caller, see note_missing_folders) name the first folder each
+# destination had to have created, "" when it existed: the installation made them and records
+# them for the uninstaller.
+function(expect_installed what before formats vst2_folder)
+    snapshot(after)
+    set(expected "")
+    set(installed_bytes 0)
+    foreach(format IN ITEMS VST3 AAX)
+        if(NOT format IN_LIST formats)
+            continue()
+        endif()
+        created_chain(chain "${created.${format}}" "${folder.${format}}")
+        drive_c_entry(bundle_entry "${installed.${format}}")
+        list(APPEND expected ${chain} "${bundle_entry}")
+        file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${bundle.${format}}" "${bundle.${format}}/*")
+        foreach(entry IN LISTS entries)
+            list(APPEND expected "${bundle_entry}/${entry}")
+            if(NOT IS_DIRECTORY "${bundle.${format}}/${entry}")
+                string(REPLACE "/" "\\" windows_entry "${entry}")
+                expect_same_file("${installed.${format}}\\${windows_entry}" "${bundle.${format}}/${entry}")
+                file(SIZE "${bundle.${format}}/${entry}" size)
+                math(EXPR installed_bytes "${installed_bytes} + ${size}")
+            endif()
+        endforeach()
     endforeach()
-    created_chain(chain "${vst2_created}" "${vst2_folder}")
-    drive_c_entry(vst2_entry "${vst2_folder}\\${vst2_name}")
-    list(APPEND expected ${chain} "${vst2_entry}")
-    created_chain(chain "${program_created}" "${program_folder}")
+    if("VST2" IN_LIST formats)
+        created_chain(chain "${created.VST2}" "${vst2_folder}")
+        drive_c_entry(vst2_entry "${vst2_folder}\\${vst2_name}")
+        list(APPEND expected ${chain} "${vst2_entry}")
+        expect_same_file("${vst2_folder}\\${vst2_name}" "${VST2_BINARY}")
+        file(SIZE "${VST2_BINARY}" size)
+        math(EXPR installed_bytes "${installed_bytes} + ${size}")
+    endif()
+    created_chain(chain "${created.program}" "${program_folder}")
     drive_c_entry(license_entry "${program_folder}\\LICENSE.txt")
     drive_c_entry(uninstaller_entry "${program_folder}\\${uninstaller_name}")
     list(APPEND expected ${chain} "${license_entry}" "${uninstaller_entry}")
     expect_new_entries("${what}, installed" "${before}" "${after}" "${expected}")
 
-    set(installed_bytes 0)
-    foreach(entry IN LISTS bundle_files)
-        string(REPLACE "/" "\\" windows_entry "${entry}")
-        expect_same_file("${installed_bundle}\\${windows_entry}" "${bundle}/${entry}")
-        file(SIZE "${bundle}/${entry}" size)
-        math(EXPR installed_bytes "${installed_bytes} + ${size}")
-    endforeach()
-    expect_same_file("${vst2_folder}\\${vst2_name}" "${VST2_BINARY}")
     expect_same_file("${program_folder}\\LICENSE.txt" "${LICENSE}")
-    file(SIZE "${VST2_BINARY}" size)
-    math(EXPR installed_bytes "${installed_bytes} + ${size}")
     file(SIZE "${LICENSE}" size)
     math(EXPR installed_bytes "${installed_bytes} + ${size}")
     unix_path(uninstaller "${program_folder}\\${uninstaller_name}")
@@ -333,12 +558,39 @@ function(expect_installed what before vst2_folder vst2_created vst3_created prog
     endif()
     math(EXPR installed_kib "(${installed_bytes} + 1023) / 1024")
 
+    # Explorer shows a folder's icon only with both marked system; the icon file stays plain
+    if("AAX" IN_LIST formats)
+        foreach(row IN ITEMS "|S" "\\desktop.ini|S" "\\Plugin.ico|")
+            string(REGEX MATCH "^([^|]*)\\|(.*)$" matched "${row}")
+            set(path "${installed.AAX}${CMAKE_MATCH_1}")
+            set(system "${CMAKE_MATCH_2}")
+            windows_attributes(letters "${path}")
+            if(system AND NOT letters MATCHES "S")
+                fail("${what}: ${path} is not marked system (attrib: '${letters}')")
+            elseif(NOT system AND letters MATCHES "S")
+                fail("${what}: ${path} is marked system (attrib: '${letters}')")
+            endif()
+        endforeach()
+    endif()
+
     read_uninstall_key()
     if(NOT key_found)
         fail("${what}: no key ${uninstall_key}")
         return()
     endif()
     set(uninstaller_path "${program_folder}\\${uninstaller_name}")
+    set(installed_formats "")
+    foreach(format IN LISTS all_formats)
+        if(format IN_LIST formats)
+            list(APPEND installed_formats "${format}")
+        endif()
+    endforeach()
+    list(JOIN installed_formats " " installed_formats)
+    set(installed_vst2_folder "")
+    if("VST2" IN_LIST formats)
+        set(installed_vst2_folder "${vst2_folder}")
+    endif()
+    # name|value, where an empty value means there must be no such value
     foreach(row IN ITEMS
             "DisplayName|${PRODUCT}"
             "DisplayVersion|${VERSION}"
@@ -349,12 +601,19 @@ function(expect_installed what before vst2_folder vst2_created vst3_created prog
             "InstallLocation|${program_folder}"
             "NoModify|0x1"
             "NoRepair|0x1"
-            "Vst2Folder|${vst2_folder}")
+            "Formats|${installed_formats}"
+            "Vst2Folder|${installed_vst2_folder}"
+            "CreatedVst3Folders|${created.VST3}"
+            "CreatedVst2Folders|${created.VST2}"
+            "CreatedAaxFolders|${created.AAX}"
+            "CreatedProgramFolders|${created.program}")
         string(FIND "${row}" "|" bar)
         string(SUBSTRING "${row}" 0 ${bar} name)
         math(EXPR bar "${bar} + 1")
         string(SUBSTRING "${row}" ${bar} -1 value)
-        if(NOT DEFINED "key.${name}")
+        if(value STREQUAL "" AND DEFINED "key.${name}")
+            fail("${what}: the uninstall key has ${name} '${key.${name}}', expected none")
+        elseif(NOT value STREQUAL "" AND NOT DEFINED "key.${name}")
             fail("${what}: no ${name} in the uninstall key")
         elseif(NOT "${key.${name}}" STREQUAL value)
             fail("${what}: ${name} is '${key.${name}}', expected '${value}'")
@@ -393,34 +652,42 @@ function(first_missing_folder output folder)
     set(${output} "${top}" PARENT_SCOPE)
 endfunction()
 
-# Installs with <arguments> ("|" between them), expects everything in <vst2_folder>, uninstalls.
-function(install_and_uninstall what arguments vst2_folder)
-    string(REPLACE "|" ";" arguments "${arguments}")
-    snapshot(before)
-    first_missing_folder(vst2_created "${vst2_folder}")
-    first_missing_folder(vst3_created "${vst3_folder}")
-    first_missing_folder(program_created "${program_folder}")
-    run_installer(0 output ${arguments})
-    expect_installed("${what}" "${before}" "${vst2_folder}" "${vst2_created}" "${vst3_created}" "${program_created}")
-    uninstall()
-    expect_uninstalled("${what}" "${before}")
+# Sets created.<destination> for expect_installed: the first folder missing now of each
+# destination, the VST 2 one being <vst2_folder>.
+function(note_missing_folders vst2_folder)
+    foreach(row IN ITEMS "VST2|${vst2_folder}" "VST3|${folder.VST3}" "AAX|${folder.AAX}" "program|${program_folder}")
+        string(REGEX MATCH "^([^|]*)\\|(.*)$" matched "${row}")
+        set(destination "${CMAKE_MATCH_1}")
+        first_missing_folder(top "${CMAKE_MATCH_2}")
+        set(created.${destination} "${top}" PARENT_SCOPE)
+    endforeach()
 endfunction()
 
-# --- cases -------------------------------------------------------------------------------------------
-if(CASE STREQUAL "install")
-    set(vst2_folder [[C:\Audio Plug-ins\VST2 (x64)]])
-    reset_prefix([[C:\Audio Plug-ins]])
+# Installs with <arguments> ("|" between them), expects <formats> in place with the VST 2 folder
+# <vst2_folder>, uninstalls; the installer's output goes to <output_var>.
+function(install_and_uninstall what arguments formats vst2_folder)
+    string(REPLACE "|" ";" arguments "${arguments}")
     snapshot(before)
-    first_missing_folder(vst3_created "${vst3_folder}")
-    first_missing_folder(program_created "${program_folder}")
-    run_installer(0 output "/VST2DIR=${vst2_folder}")
-    expect_installed("install" "${before}" "${vst2_folder}" [[C:\Audio Plug-ins]] "${vst3_created}" "${program_created}")
+    note_missing_folders("${vst2_folder}")
+    foreach(format IN LISTS all_formats)
+        if(NOT format IN_LIST formats)
+            set(created.${format} "")
+        endif()
+    endforeach()
+    run_installer(0 output ${arguments})
+    expect_installed("${what}" "${before}" "${formats}" "${vst2_folder}")
+    uninstall()
+    expect_uninstalled("${what}" "${before}")
+    set(installer_output "${output}" PARENT_SCOPE)
+endfunction()
 
+# The installed VST 2 and VST3 plug-ins load and process in the host check.
+function(expect_installed_plugins_load vst2_folder)
     foreach(format IN ITEMS VST VST3)
         if(format STREQUAL "VST")
             set(plugin "${vst2_folder}\\${vst2_name}")
         else()
-            set(plugin "${installed_bundle}\\${vst3_in_bundle}")
+            set(plugin "${installed.VST3}\\${vst3_in_bundle}")
         endif()
         file(REMOVE_RECURSE "${WORK_DIR}/host-check-${format}")
         run_wine(result output "${HOST_CHECK}" check "${plugin}" "${WORK_DIR}/host-check-${format}")
@@ -428,9 +695,67 @@ if(CASE STREQUAL "install")
             fail("host check on the installed ${plugin}: exit ${result}\n${output}")
         endif()
     endforeach()
+endfunction()
 
+# --- cases -------------------------------------------------------------------------------------------
+set(runtime_missing_warning "warning: the Microsoft Visual C++ 2015-2022 Redistributable (x64) seems to be missing")
+
+if(CASE STREQUAL "install" OR CASE STREQUAL "signed")
+    set(vst2_folder [[C:\Audio Plug-ins\VST2 (x64)]])
+    reset_prefix([[C:\Audio Plug-ins]])
+    snapshot(before)
+    note_missing_folders("${vst2_folder}")
+    run_installer(0 output "/VST2DIR=${vst2_folder}")
+    expect_installed("${CASE}" "${before}" "${all_formats}" "${vst2_folder}")
+    string(FIND "${output}" "${runtime_missing_warning}" at)
+    if(NOT at EQUAL -1)
+        fail("${CASE}: a warning about the C++ runtime, which the prefix has:\n${output}")
+    endif()
+    expect_installed_plugins_load("${vst2_folder}")
+    if(CASE STREQUAL "signed")
+        unix_path(uninstaller "${program_folder}\\${uninstaller_name}")
+        expect_signed("the installed uninstaller" "${uninstaller}")
+    endif()
     uninstall()
-    expect_uninstalled("install" "${before}")
+    expect_uninstalled("${CASE}" "${before}")
+
+elseif(CASE STREQUAL "components")
+    # name, arguments ("|" between them), formats installed, whether the C++ runtime is there
+    set(cases
+        [[VST3 left out|/COMPONENTS=vst2,aax|VST2 AAX|present]]
+        [[VST 2 left out, its unusable folder not looked at|/COMPONENTS=VST3,AAX|/VST2DIR=Q:\VST2|VST3 AAX|present]]
+        [[AAX left out, without the C++ runtime|/COMPONENTS=VST3, VST2|VST3 VST2|missing]])
+    reset_prefix()
+    # another AAX plug-in already in the AAX folder
+    unix_path(other_aax "${folder.AAX}\\Other.aaxplugin\\Contents\\x64\\Other.aaxplugin")
+    file(WRITE "${other_aax}" "another plug-in")
+    unix_path(runtime_dll [[C:\windows\system32\vcruntime140.dll]])
+
+    foreach(row IN LISTS cases)
+        string(REGEX MATCH "^([^|]*)\\|(.*)\\|([^|]*)\\|([^|]*)$" matched "${row}")
+        set(name "${CMAKE_MATCH_1}")
+        set(arguments "${CMAKE_MATCH_2}")
+        string(REPLACE " " ";" formats "${CMAKE_MATCH_3}")
+        set(runtime "${CMAKE_MATCH_4}")
+        if(runtime STREQUAL "missing")
+            file(RENAME "${runtime_dll}" "${runtime_dll}.hidden")
+        endif()
+        install_and_uninstall("${name}" "${arguments}" "${formats}" "${default_vst2_folder}")
+        if(runtime STREQUAL "missing")
+            file(RENAME "${runtime_dll}.hidden" "${runtime_dll}")
+        endif()
+        string(FIND "${installer_output}" "${runtime_missing_warning}" at)
+        if(runtime STREQUAL "missing" AND at EQUAL -1)
+            fail("${name}: no warning that the C++ runtime is missing:\n${installer_output}")
+        elseif(runtime STREQUAL "present" AND NOT at EQUAL -1)
+            fail("${name}: a warning about the C++ runtime, which the prefix has:\n${installer_output}")
+        endif()
+    endforeach()
+
+    if(NOT EXISTS "${other_aax}")
+        fail("the AAX folder lost the other plug-in")
+    endif()
+    reset_prefix()
 
 elseif(CASE STREQUAL "folders")
     # name, arguments ("|" between them; Wine quotes any with a space), VST 2 folder expected
@@ -461,10 +786,10 @@ elseif(CASE STREQUAL "folders")
         if(name STREQUAL "default")
             # the host-wide folder would come first
             run_wine(result output reg delete [[HKLM\Software\VST]] /v VSTPluginsPath /f /reg:64)
-            install_and_uninstall("${name}" "${arguments}" "${folder}")
+            install_and_uninstall("${name}" "${arguments}" "${all_formats}" "${folder}")
             run_wine(result output reg add [[HKLM\Software\VST]] /v VSTPluginsPath /t REG_SZ /d [[C:\Host VST2]] /f /reg:64)
         else()
-            install_and_uninstall("${name}" "${arguments}" "${folder}")
+            install_and_uninstall("${name}" "${arguments}" "${all_formats}" "${folder}")
         endif()
     endforeach()
 
@@ -479,28 +804,29 @@ elseif(CASE STREQUAL "reinstall")
     set(new_folder [[C:\New VST2\x64]])
     reset_prefix("${old_folder}" [[C:\New VST2]])
     snapshot(clean)
-    first_missing_folder(vst3_created "${vst3_folder}")
-    first_missing_folder(program_created "${program_folder}")
+    note_missing_folders("${old_folder}")
 
     run_installer(0 output "/VST2DIR=${old_folder}")
-    expect_installed("first installation" "${clean}" "${old_folder}" "${old_folder}" "${vst3_created}" "${program_created}")
+    expect_installed("first installation" "${clean}" "${all_formats}" "${old_folder}")
 
-    # again without options: the same folder, and the bundle as built, without the stale file
-    unix_path(stale "${installed_bundle}\\Contents\\stale.txt")
-    file(WRITE "${stale}" "left by an earlier version")
+    # again without options: the same folder, and the bundles as built, without the stale files
+    foreach(format IN ITEMS VST3 AAX)
+        unix_path(stale "${installed.${format}}\\Contents\\stale.txt")
+        file(WRITE "${stale}" "left by an earlier version")
+    endforeach()
     run_installer(0 output)
-    expect_installed("second installation, no options" "${clean}" "${old_folder}" "${old_folder}" "${vst3_created}" "${program_created}")
+    expect_installed("second installation, no options" "${clean}" "${all_formats}" "${old_folder}")
 
     # into another folder: the plug-in and the folder made for it leave the old place
     run_installer(0 output "/VST2DIR=${new_folder}")
-    expect_installed("third installation, another folder" "${clean}" "${new_folder}" [[C:\New VST2]] "${vst3_created}" "${program_created}")
-    read_uninstall_key()
-    foreach(row IN ITEMS "CreatedVst2Folders|C:\\New VST2" "CreatedVst3Folders|${vst3_created}" "CreatedProgramFolders|${program_created}")
-        string(REGEX MATCH "^([^|]*)\\|(.*)$" matched "${row}")
-        if(NOT "${key.${CMAKE_MATCH_1}}" STREQUAL "${CMAKE_MATCH_2}")
-            fail("third installation: ${CMAKE_MATCH_1} is '${key.${CMAKE_MATCH_1}}', expected '${CMAKE_MATCH_2}'")
-        endif()
-    endforeach()
+    set(created.VST2 [[C:\New VST2]])
+    expect_installed("third installation, another folder" "${clean}" "${all_formats}" "${new_folder}")
+
+    # VST3 alone: the VST 2 and AAX plug-ins go, with the folders made for them
+    run_installer(0 output "/COMPONENTS=VST3")
+    set(created.VST2 "")
+    set(created.AAX "")
+    expect_installed("fourth installation, VST3 alone" "${clean}" "VST3" "${new_folder}")
 
     uninstall()
     expect_uninstalled("reinstall" "${clean}")
@@ -521,7 +847,9 @@ elseif(CASE STREQUAL "refuse")
         [[a drive that does not exist|/VST2DIR=Q:\VST2|"Q:\VST2" cannot be created]]
         [[an existing read-only folder|/VST2DIR=Z:\proc|"Z:\proc" cannot be written]]
         [[a relative path|/VST2DIR=VstPlugins|"VstPlugins" is not a full path]]
-        [[no folder|/VST2DIR=|VST 2 plug-in folder is not given]])
+        [[no folder|/VST2DIR=|VST 2 plug-in folder is not given]]
+        [[a format that does not exist|/COMPONENTS=VST3,CLAP|/COMPONENTS= names 'CLAP', which is not a format]]
+        [[no format|/COMPONENTS=|/COMPONENTS= names no format]])
     snapshot(before)
     foreach(row IN LISTS cases)
         string(REGEX MATCH "^([^|]*)\\|(.*)\\|([^|]*)$" matched "${row}")
@@ -550,6 +878,19 @@ elseif(CASE STREQUAL "refuse")
         fail("${file_in_the_way} was changed")
     endif()
     file(REMOVE "${file_unix}")
+
+    # the AAX folder is checked before anything is written, as the VST 2 one is
+    unix_path(avid_unix [[C:\Program Files\Common Files\Avid]])
+    file(WRITE "${avid_unix}" "not a folder")
+    snapshot(before)
+    run_installer(2 output)
+    set(reason [[AAX plug-in folder "C:\Program Files\Common Files\Avid\Audio\Plug-Ins" is a file or lies in one]])
+    string(FIND "${output}" "${reason}" at)
+    if(at EQUAL -1)
+        fail("a file in place of the AAX folder: standard error does not say '${reason}':\n${output}")
+    endif()
+    expect_uninstalled("a file in place of the AAX folder" "${before}")
+    file(REMOVE "${avid_unix}")
 
 else()
     message(FATAL_ERROR "unknown CASE ${CASE}")

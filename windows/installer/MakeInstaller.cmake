@@ -1,23 +1,22 @@
-# Builds the Windows installer: lists the files of the built VST3 bundle as NSIS commands that
-# install and remove exactly them (FILE_LIST, included by the installer script), then runs makensis
-# on the installer script configured from Palvero.nsi.in. Called by the palvero_installer target:
+# Builds the Windows installer: lists the files of the built VST3 and AAX bundles as NSIS commands
+# that install and remove exactly them (FILE_LIST, included by the installer script), then runs
+# makensis on the installer script configured from Palvero.nsi.in. Called by the palvero_installer
+# target, and by the signing test for an installer of its own:
 #
 #   cmake -DMAKENSIS=<makensis> -DSCRIPT=<configured .nsi> -DFILE_LIST=<.nsh to write>
 #         -DVST2_BINARY=<Palvero.dll> -DVST3_BINARY=<DLL inside the .vst3 bundle>
-#         -DOUTPUT=<installer the script writes> -P MakeInstaller.cmake
+#         -DAAX_BINARY=<DLL inside the .aaxplugin bundle> -DOUTPUT=<installer to write>
+#         [-DSIGN_COMMAND=<command that signs the file given after it, "|" between words>]
+#         -P MakeInstaller.cmake
+#
+# With SIGN_COMMAND (windows/Signing.cmake's), makensis runs it on the uninstaller before packing
+# it (!uninstfinalize) and on the finished installer (!finalize), the file's path appended.
 
-foreach(argument IN ITEMS MAKENSIS SCRIPT FILE_LIST VST2_BINARY VST3_BINARY OUTPUT)
+foreach(argument IN ITEMS MAKENSIS SCRIPT FILE_LIST VST2_BINARY VST3_BINARY AAX_BINARY OUTPUT)
     if(NOT ${argument})
         message(FATAL_ERROR "${argument} not given")
     endif()
 endforeach()
-
-# The bundle is three levels above its DLL: <name>.vst3/Contents/x86_64-win/<name>.vst3
-get_filename_component(bundle "${VST3_BINARY}" DIRECTORY)
-get_filename_component(bundle "${bundle}/../.." ABSOLUTE)
-if(NOT bundle MATCHES "\\.vst3$" OR NOT IS_DIRECTORY "${bundle}")
-    message(FATAL_ERROR "${VST3_BINARY} is not inside a .vst3 bundle folder")
-endif()
 if(NOT EXISTS "${VST2_BINARY}")
     message(FATAL_ERROR "${VST2_BINARY} does not exist")
 endif()
@@ -28,68 +27,113 @@ function(nsis_literal output text)
     set(${output} "${text}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE bundle_entries LIST_DIRECTORIES true RELATIVE "${bundle}" "${bundle}/*")
-list(SORT bundle_entries)
-set(install_commands "")
-set(remove_files "")
-set(bundle_folders "")
-set(file_count 0)
-foreach(entry IN LISTS bundle_entries)
-    string(REPLACE "/" "\\" windows_entry "${entry}")
-    nsis_literal(windows_entry "${windows_entry}")
-    if(IS_DIRECTORY "${bundle}/${entry}")
-        list(APPEND bundle_folders "${windows_entry}")
-    else()
-        get_filename_component(folder "${entry}" DIRECTORY)
-        string(REPLACE "/" "\\" folder "${folder}")
-        if(folder)
-            nsis_literal(folder "\\${folder}")
-        endif()
-        nsis_literal(source "${bundle}/${entry}")
-        string(APPEND install_commands
-            "    SetOutPath \"\${DESTINATION}${folder}\"\n"
-            "    File \"${source}\"\n")
-        string(APPEND remove_files "    Delete \"\${DESTINATION}\\${windows_entry}\"\n")
-        math(EXPR file_count "${file_count} + 1")
+# Appends to <text_var> the defines and macros for the bundle around <binary>, three levels above
+# it (<name>.<suffix>/Contents/<architecture>/<binary>): PALVERO_<FORMAT>_BUNDLE_NAME and the
+# macros PALVERO_INSTALL_<FORMAT>_BUNDLE and PALVERO_REMOVE_<FORMAT>_BUNDLE, which take the
+# installed bundle's folder.
+function(append_bundle_macros text_var format binary suffix)
+    get_filename_component(bundle "${binary}" DIRECTORY)
+    get_filename_component(bundle "${bundle}/../.." ABSOLUTE)
+    if(NOT bundle MATCHES "\\.${suffix}$" OR NOT IS_DIRECTORY "${bundle}")
+        message(FATAL_ERROR "${binary} is not inside a .${suffix} bundle folder")
     endif()
-endforeach()
-if(file_count EQUAL 0)
-    message(FATAL_ERROR "${bundle} holds no files")
-endif()
 
-# Folders deepest first, then the bundle folder itself; RMDir leaves any that are not empty.
-list(REVERSE bundle_folders)
-set(remove_folders "")
-foreach(folder IN LISTS bundle_folders)
-    string(APPEND remove_folders "    RMDir \"\${DESTINATION}\\${folder}\"\n")
-endforeach()
-string(APPEND remove_folders "    RMDir \"\${DESTINATION}\"\n")
+    file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${bundle}" "${bundle}/*")
+    list(SORT entries)
+    set(install_commands "")
+    set(remove_files "")
+    set(folders "")
+    set(file_count 0)
+    foreach(entry IN LISTS entries)
+        string(REPLACE "/" "\\" windows_entry "${entry}")
+        nsis_literal(windows_entry "${windows_entry}")
+        if(IS_DIRECTORY "${bundle}/${entry}")
+            list(APPEND folders "${windows_entry}")
+        else()
+            get_filename_component(folder "${entry}" DIRECTORY)
+            string(REPLACE "/" "\\" folder "${folder}")
+            if(folder)
+                nsis_literal(folder "\\${folder}")
+            endif()
+            nsis_literal(source "${bundle}/${entry}")
+            string(APPEND install_commands
+                "    SetOutPath \"\${DESTINATION}${folder}\"\n"
+                "    File \"${source}\"\n")
+            string(APPEND remove_files "    Delete \"\${DESTINATION}\\${windows_entry}\"\n")
+            math(EXPR file_count "${file_count} + 1")
+        endif()
+    endforeach()
+    if(file_count EQUAL 0)
+        message(FATAL_ERROR "${bundle} holds no files")
+    endif()
+
+    # Folders deepest first, then the bundle folder itself; RMDir leaves any that are not empty.
+    list(REVERSE folders)
+    set(remove_folders "")
+    foreach(folder IN LISTS folders)
+        string(APPEND remove_folders "    RMDir \"\${DESTINATION}\\${folder}\"\n")
+    endforeach()
+    string(APPEND remove_folders "    RMDir \"\${DESTINATION}\"\n")
+
+    get_filename_component(bundle_name "${bundle}" NAME)
+    nsis_literal(bundle_name "${bundle_name}")
+    set(text "${${text_var}}")
+    string(APPEND text
+        "\n"
+        "; ${bundle}: ${file_count} file(s)\n"
+        "!define PALVERO_${format}_BUNDLE_NAME \"${bundle_name}\"\n"
+        "!macro PALVERO_INSTALL_${format}_BUNDLE DESTINATION\n"
+        "${install_commands}"
+        "!macroend\n"
+        "!macro PALVERO_REMOVE_${format}_BUNDLE DESTINATION\n"
+        "${remove_files}"
+        "${remove_folders}"
+        "!macroend\n")
+    set(${text_var} "${text}" PARENT_SCOPE)
+    set(${format}_file_count ${file_count} PARENT_SCOPE)
+endfunction()
 
 get_filename_component(vst2_name "${VST2_BINARY}" NAME)
-get_filename_component(bundle_name "${bundle}" NAME)
 nsis_literal(vst2_source "${VST2_BINARY}")
-file(WRITE "${FILE_LIST}.new"
-    "; Written by MakeInstaller.cmake from ${bundle}\n"
+nsis_literal(output_literal "${OUTPUT}")
+string(CONCAT file_list
+    "; Written by MakeInstaller.cmake\n"
+    "!define PALVERO_OUTPUT \"${output_literal}\"\n"
     "!define PALVERO_VST2_SOURCE \"${vst2_source}\"\n"
-    "!define PALVERO_VST2_FILE_NAME \"${vst2_name}\"\n"
-    "!define PALVERO_VST3_BUNDLE_NAME \"${bundle_name}\"\n"
-    "\n"
-    "!macro PALVERO_INSTALL_VST3_BUNDLE DESTINATION\n"
-    "${install_commands}"
-    "!macroend\n"
-    "\n"
-    "!macro PALVERO_REMOVE_VST3_BUNDLE DESTINATION\n"
-    "${remove_files}"
-    "${remove_folders}"
-    "!macroend\n")
+    "!define PALVERO_VST2_FILE_NAME \"${vst2_name}\"\n")
+append_bundle_macros(file_list VST3 "${VST3_BINARY}" vst3)
+append_bundle_macros(file_list AAX "${AAX_BINARY}" aaxplugin)
+
+# makensis hands the command to the shell with %1 replaced by the file's path; every word is
+# quoted for the shell, so none may hold what the shell or NSIS would read inside the quotes.
+if(SIGN_COMMAND)
+    string(REPLACE "|" ";" sign_words "${SIGN_COMMAND}")
+    set(shell_command "")
+    foreach(word IN LISTS sign_words ITEMS "%1")
+        if(word MATCHES "[\"'`$\\\\]")
+            message(FATAL_ERROR "The signing command's word '${word}' holds a quote, $, ` or \\")
+        endif()
+        string(APPEND shell_command " \"${word}\"")
+    endforeach()
+    string(STRIP "${shell_command}" shell_command)
+    string(APPEND file_list "\n!define PALVERO_SIGN_COMMAND '${shell_command}'\n")
+endif()
+
+file(WRITE "${FILE_LIST}.new" "${file_list}")
 file(RENAME "${FILE_LIST}.new" "${FILE_LIST}")
 
 # No installer from an earlier run may pass for this one.
 file(REMOVE "${OUTPUT}")
-execute_process(COMMAND "${MAKENSIS}" -V2 -WX -NOCD "${SCRIPT}" RESULT_VARIABLE result)
+execute_process(COMMAND "${MAKENSIS}" -V2 -WX -NOCD "-DPALVERO_FILE_LIST=${FILE_LIST}" "${SCRIPT}"
+    RESULT_VARIABLE result)
 if(NOT result EQUAL 0 OR NOT EXISTS "${OUTPUT}")
     file(REMOVE "${OUTPUT}")
     message(FATAL_ERROR "makensis failed on ${SCRIPT} (exit ${result})")
 endif()
 file(SIZE "${OUTPUT}" size)
-message(STATUS "${OUTPUT}: ${size} bytes; VST3 bundle of ${file_count} file(s), VST 2 ${vst2_name}")
+set(signed "unsigned")
+if(SIGN_COMMAND)
+    set(signed "signed")
+endif()
+message(STATUS "${OUTPUT}: ${size} bytes, ${signed}; VST3 bundle of ${VST3_file_count} file(s), "
+    "AAX bundle of ${AAX_file_count} file(s), VST 2 ${vst2_name}")

@@ -153,27 +153,47 @@ std::vector<float> readSignal (const juce::File& file)
     return samples;
 }
 
+// The hosting format for a plug-in file and Palvero's description found in it; when either is
+// missing, says why and holds the exit status to give.
+struct FoundPlugin
+{
+    explicit FoundPlugin (const juce::String& pluginPath)
+        : format (makeFormat (kindOf (pluginPath), pluginPath))
+    {
+        if (format == nullptr)
+        {
+            std::cerr << "this host was built without the format of " << pluginPath << std::endl;
+            failureStatus = 2;
+            return;
+        }
+
+        description = BuiltPluginScan::findPalvero (*format, pluginPath);
+
+        if (description == nullptr)
+        {
+            std::cerr << format->getName() << " host found no Palvero in " << pluginPath << std::endl;
+            failureStatus = 1;
+        }
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    std::unique_ptr<juce::PluginDescription> description;
+    int failureStatus = 0;
+};
+
 int check (const juce::String& pluginPath, const juce::File& outputFolder)
 {
     Checks checks;
     juce::String report;
     const auto kind = kindOf (pluginPath);
 
-    auto format = makeFormat (kind, pluginPath);
+    FoundPlugin found (pluginPath);
 
-    if (format == nullptr)
-    {
-        std::cerr << "this host was built without the format of " << pluginPath << std::endl;
-        return 2;
-    }
+    if (found.failureStatus != 0)
+        return found.failureStatus;
 
-    auto description = BuiltPluginScan::findPalvero (*format, pluginPath);
-
-    if (description == nullptr)
-    {
-        std::cerr << format->getName() << " host found no Palvero in " << pluginPath << std::endl;
-        return 1;
-    }
+    auto& format = found.format;
+    auto& description = found.description;
 
     report << "format: " << description->pluginFormatName << "\n"
            << "name: " << description->name << "\n"
@@ -304,21 +324,13 @@ int render (const juce::String& pluginPath, double rateHz, int numChannels, cons
     }
 
     Checks checks;
-    auto format = makeFormat (kindOf (pluginPath), pluginPath);
+    FoundPlugin found (pluginPath);
 
-    if (format == nullptr)
-    {
-        std::cerr << "this host was built without the format of " << pluginPath << std::endl;
-        return 2;
-    }
+    if (found.failureStatus != 0)
+        return found.failureStatus;
 
-    auto description = BuiltPluginScan::findPalvero (*format, pluginPath);
-
-    if (description == nullptr)
-    {
-        std::cerr << format->getName() << " host found no Palvero in " << pluginPath << std::endl;
-        return 1;
-    }
+    auto& format = found.format;
+    auto& description = found.description;
 
     juce::String error;
     auto instance = format->createInstanceFromDescription (*description, rateHz, blockSize, error);

@@ -80,6 +80,24 @@ double knobValueFromReadout (size_t knobIndex, const juce::String& text)
 
     return shown / 100.0;
 }
+
+// The framework draws a window on Windows with Direct2D unless told otherwise; the panel's windows
+// use its software renderer (GDI), the one it has on every other platform. Under Wine 8, where
+// Linux users run the Windows plug-ins and where their panel is checked, Direct2D shows nothing
+// (its composition swap chains are missing there), while the software renderer draws the art one
+// image pixel per screen pixel, there as on Windows.
+void useSoftwareRenderer ([[maybe_unused]] juce::Component& window)
+{
+   #if JUCE_WINDOWS
+    if (auto* peer = window.getPeer())
+    {
+        const int softwareRenderer = peer->getAvailableRenderingEngines().indexOf ("Software Renderer");
+
+        if (softwareRenderer >= 0 && peer->getCurrentRenderingEngine() != softwareRenderer)
+            peer->setCurrentRenderingEngine (softwareRenderer);
+    }
+   #endif
+}
 } // namespace
 
 //==============================================================================
@@ -238,6 +256,12 @@ void PalveroAudioProcessorEditor::setUpEnableButton (const juce::String& name)
     enableButton.setWantsKeyboardFocus (false);
 }
 
+void PalveroAudioProcessorEditor::parentHierarchyChanged()
+{
+    // Called whenever the panel lands in a window: the host's, or another after a re-parenting.
+    useSoftwareRenderer (*this);
+}
+
 void PalveroAudioProcessorEditor::resized()
 {
     enableButton.setBounds (PanelLayout::powerKeyBounds());
@@ -382,6 +406,15 @@ void PalveroAudioProcessorEditor::timerCallback()
         shownLampAlphaStep = alphaStep;
         repaint (PanelLayout::lampArea());
     }
+
+   #if JUCE_WINDOWS
+    // The framework's software renderer hands repaints to Windows only when its display thread
+    // sees a vertical blank, which it never does where DXGI cannot wait for one (Wine 8): the
+    // tick hands them over itself, so that what it changed reaches the screen now. Last, because
+    // painting can run other window messages first.
+    if (auto* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
+   #endif
 }
 
 float PalveroAudioProcessorEditor::lampOpacity() const
@@ -461,8 +494,11 @@ void PalveroAudioProcessorEditor::drawReadout (juce::Graphics& g, int x, bool in
     const int glyphHeight = digits.getHeight() / PanelLayout::digitFrames;
     const auto key = juce::String (x) + "_" + juce::String (PanelLayout::readoutYPx) + "_" + juce::String (cells);
 
+    // A software image, drawn by the software renderer like the panel: on Windows the framework's
+    // default image type is a Direct2D bitmap, which each redraw of the read-out would render on
+    // the graphics card and copy back.
     if (! images.contains (key))
-        images.set (key, juce::Image (juce::Image::ARGB, (cells + 1) * glyphWidth, glyphHeight, true));
+        images.set (key, juce::Image (juce::Image::ARGB, (cells + 1) * glyphWidth, glyphHeight, true, juce::SoftwareImageType()));
 
     if (! values.contains (key))
         values.set (key, neverRendered);
@@ -612,6 +648,7 @@ void PalveroAudioProcessorEditor::showAboutOrUpdatePrompt()
 
     updateWindow = std::make_unique<juce::AlertWindow> (texts.updateTitle, texts.updateMessage,
                                                         juce::MessageBoxIconType::WarningIcon, nullptr);
+    useSoftwareRenderer (*updateWindow);
     updateWindow->addButton (texts.openPageButton, openPageResult);
     updateWindow->addButton (texts.laterButton, laterResult);
 
@@ -646,6 +683,7 @@ void PalveroAudioProcessorEditor::showAboutOrUpdatePrompt()
 void PalveroAudioProcessorEditor::showAboutBox (const juce::String& title, const juce::String& text)
 {
     aboutWindow = std::make_unique<juce::AlertWindow> (title, juce::String(), juce::MessageBoxIconType::NoIcon, nullptr);
+    useSoftwareRenderer (*aboutWindow);
     aboutWindow->addButton ("  OK  ", okResult);
     aboutWindow->setMessage (text);
 

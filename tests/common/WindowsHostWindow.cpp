@@ -12,6 +12,22 @@ Function user32Function (const char* name)
 }
 
 constexpr int defaultDotsPerInch = 96;
+
+BOOL CALLBACK fillClientArea (HWND window, LPARAM brush)
+{
+    RECT clientArea {};
+    GetClientRect (window, &clientArea);
+
+    // A window's own device context leaves out the windows inside it (WS_CLIPCHILDREN), which
+    // get filled through theirs.
+    if (HDC context = GetDC (window))
+    {
+        FillRect (context, &clientArea, reinterpret_cast<HBRUSH> (brush));
+        ReleaseDC (window, context);
+    }
+
+    return TRUE;
+}
 } // namespace
 
 void WindowsHostWindow::becomePerMonitorDpiAware()
@@ -36,4 +52,16 @@ int WindowsHostWindow::dotsPerInchOf (void* window)
 void WindowsHostWindow::redrawWithEverythingInIt (void* window)
 {
     RedrawWindow (static_cast<HWND> (window), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+void WindowsHostWindow::coverWithColour (void* window, uint32_t rgb)
+{
+    const auto hostWindow = static_cast<HWND> (window);
+    HBRUSH brush = CreateSolidBrush (RGB ((rgb >> 16) & 0xff, (rgb >> 8) & 0xff, rgb & 0xff));
+
+    fillClientArea (hostWindow, reinterpret_cast<LPARAM> (brush));
+    EnumChildWindows (hostWindow, fillClientArea, reinterpret_cast<LPARAM> (brush));
+    GdiFlush();
+
+    DeleteObject (brush);
 }

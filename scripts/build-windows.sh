@@ -71,9 +71,9 @@ cmake -S windows --preset windows -B "$WIN_BUILD_DIR" \
     -DPALVERO_JUCE_SOURCE_DIR="$juce_source" \
     -DPALVERO_LINUX_BUILD_DIR="$(cd "$LINUX_BUILD_DIR" && pwd)" \
     "${update_url_option[@]}"
-cmake --build "$WIN_BUILD_DIR" -j "$JOBS" --target Palvero_AAX Palvero_VST Palvero_VST3 palvero_host_check palvero_vst2_host_tests \
-    palvero_host_scale_tests
-phase "Windows plug-ins and host check built"
+# Everything the build description holds: the plug-ins and the Windows test programs.
+cmake --build "$WIN_BUILD_DIR" -j "$JOBS"
+phase "Windows plug-ins and test programs built"
 
 cmake --build "$WIN_BUILD_DIR" --target palvero_installer
 phase "Windows installer made"

@@ -3,7 +3,8 @@
 # under Wine, written from the SDK's interface headers only (the SDK JUCE 8 bundles, included from
 # the framework's checkout). It checks the module's exports, the description the plug-in gives in
 # ACFRegisterPlugin, its update query, its parameters, the audio of its algorithm at three sample
-# rates in mono and stereo against the Linux plug-in's, its saved state and the host's bypass.
+# rates in mono and stereo against the Linux plug-in's, its saved state and the host's bypass; and
+# the plug-in's GUI opened and closed in a window of the host's through the AAX GUI interfaces.
 set(aax_host_sources "${CMAKE_CURRENT_SOURCE_DIR}/../tests/hosts/aax-host")
 set(aax_render_folder "${CMAKE_BINARY_DIR}/host-check/aax-render")
 set(linux_render_folder "${CMAKE_BINARY_DIR}/host-check/linux-render")
@@ -34,20 +35,27 @@ add_executable(palvero_aax_host_tests
     ${aax_host_sources}/AaxBypassTest.cpp
     ${aax_host_sources}/AaxEffectGui.cpp
     ${aax_host_sources}/HostViewContainer.cpp
-    ${aax_host_sources}/AaxEditorTest.cpp)
+    ${aax_host_sources}/AaxEditorTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/../tests/common/ScreenCaptureWin32.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/../tests/hosts/ProcessThreads.cpp)
 # The SDK's headers as system headers: our warning level is for our code.
 target_include_directories(palvero_aax_host_tests SYSTEM PRIVATE
     "${PALVERO_AAX_SDK_PATH}/Interfaces"
     "${PALVERO_AAX_SDK_PATH}/Interfaces/ACF")
 target_include_directories(palvero_aax_host_tests PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/..")
 target_link_libraries(palvero_aax_host_tests PRIVATE gtest_main)
+# The framework for the GUI test's look at the screen alone (tests/hosts/PanelOnScreen.h: the panel's
+# art read from its PNG and compared with the screen): the host's side of AAX uses none of it.
+palvero_link_test_hosting(palvero_aax_host_tests)
 target_compile_options(palvero_aax_host_tests PRIVATE ${PALVERO_WARNING_FLAGS})
 target_compile_definitions(palvero_aax_host_tests PRIVATE
     NOMINMAX
     PALVERO_AAX_BUNDLE_BINARY="$<TARGET_GENEX_EVAL:Palvero_AAX,$<TARGET_PROPERTY:Palvero_AAX,PALVERO_AAX_BUNDLE_BINARY>>"
     PALVERO_AAX_RENDER_FOLDER="${aax_render_folder}"
     PALVERO_EXPECTED_UPDATE_QUERIES=$<BOOL:${PALVERO_UPDATE_CHECK}>
-    PALVERO_EXPECTED_UPDATE_SERVER="${PALVERO_UPDATE_URL}")
+    PALVERO_EXPECTED_UPDATE_SERVER="${PALVERO_UPDATE_URL}"
+    PALVERO_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/.."
+    PALVERO_SCREEN_CAPTURES="${CMAKE_BINARY_DIR}/screen-captures")
 add_dependencies(palvero_aax_host_tests Palvero_AAX)
 set_property(TARGET palvero_aax_host_tests PROPERTY CROSSCOMPILING_EMULATOR "${wine_runner}")
 
@@ -100,8 +108,20 @@ foreach(rate IN ITEMS 44100 48000 96000)
     endforeach()
 endforeach()
 
-# Not a CTest test: the plug-in's GUI through the AAX path (tests/hosts/aax-host/AaxEditorTest.cpp)
-# draws nothing under Wine 8 and hangs on its first close, in the framework's vblank thread. By hand:
-#   xvfb-run -a -s "-screen 0 1920x1200x24" unshare --net wine palvero_aax_host_tests.exe \
-#       --gtest_also_run_disabled_tests --gtest_filter=AaxEditor.*
-# (with the Wine tests' environment); it ends itself, naming the step that hung.
+# The plug-in's GUI through the AAX path (tests/hosts/aax-host/AaxEditorTest.cpp), opened and closed 20
+# times in a host window on a virtual display of its own, with Wine's Direct3D off as for the panel
+# tests (see windows/PanelTests.cmake: with it on, the framework's vertical-blank thread never ends
+# under Wine 8 and the first close hangs).
+find_program(PALVERO_XVFB_RUN xvfb-run)
+if(NOT PALVERO_XVFB_RUN)
+    message(WARNING "No xvfb-run: the AAX GUI test under Wine is left out")
+else()
+    add_test(NAME Wine.AaxHost.Editor
+        COMMAND "${PALVERO_XVFB_RUN}" -a -s "-screen 0 1920x1200x24" ${wine_runner}
+            "$<TARGET_FILE:palvero_aax_host_tests>" "--gtest_filter=AaxEditor.*")
+    set_tests_properties(Wine.AaxHost.Editor PROPERTIES
+        ENVIRONMENT "${wine_environment};WINE_D3D_CONFIG=renderer=gdi"
+        RESOURCE_LOCK "wine_prefix;own_virtual_display"
+        FAIL_REGULAR_EXPRESSION "Running 0 tests"
+        TIMEOUT 300)
+endif()

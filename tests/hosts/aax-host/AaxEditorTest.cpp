@@ -1,14 +1,21 @@
-// The plug-in's own GUI through the AAX path, opened and closed in a host window a few times, as a
-// Pro Tools user does with the plug-in window. Needs a display (Xvfb). Every step is announced on
-// the error stream before it starts, and a step that does not finish in time ends the process with
-// its name, so a hang shows where it is.
+// The plug-in's own GUI through the AAX path, opened and closed in a host window again and again,
+// as a Pro Tools user does with the plug-in window: made by the effect's Create_EffectGUI
+// procedure, initialised with the instance's controller, given the host's HWND through
+// SetViewContainer, taken out of it with SetViewContainer (null), uninitialised and released. Each
+// time it must report the panel's size, put a window of that size into the host's, paint the panel
+// there, close without hanging and leave no thread behind.
 //
-// Disabled, and left out of the CTest tests: under Wine 8 the framework's editor draws nothing in
-// the host's window and the first close hangs. Closing removes the last listener of the
-// framework's vblank thread, whose destructor waits for the thread to end; the thread only looks
-// at its exit flag after IDXGIOutput::WaitForVBlank succeeds, which Wine 8's stub never does, so
-// it loops in WaitForVBlank and sleep (1) for ever. Run it by hand, under Xvfb, with the options
-// --gtest_also_run_disabled_tests --gtest_filter=AaxEditor.* (windows/AaxHostTests.cmake).
+// The host's side is a plain top-level window (HostViewContainer) that answers the view
+// container's calls: no Pro Tools window chrome, no resizing by the user, no modifier keys, no
+// automation shortcuts for parameter clicks, no DPI awareness (the display is at 96 DPI). What
+// Pro Tools does around its window beyond these calls is not stood in for.
+//
+// The GUI runs on this thread, the one that made the instance and runs the window messages, as
+// in a host's user-interface thread, so a step cannot be run aside and waited for: a watcher gives
+// each step a time limit and ends the process, with the step named, when one is not done by then.
+//
+// Needs a display (xvfb-run) and Wine's Direct3D off, for the reason in windows/PanelTests.cmake
+// (windows/AaxHostTests.cmake runs it so).
 
 #include <gtest/gtest.h>
 
@@ -16,15 +23,19 @@
 #include "AaxPluginUnderTest.h"
 #include "HostViewContainer.h"
 
+#include "editor/PanelLayout.h"
+#include "tests/common/ScreenCapture.h"
+#include "tests/hosts/PanelOnScreen.h"
+#include "tests/hosts/ProcessThreads.h"
+
 #include <windows.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
-#include <iostream>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -34,15 +45,21 @@ using aaxhost::HostViewContainer;
 
 namespace
 {
-constexpr int stepTimeLimitMs = 20000;
-constexpr int openCloseCycles = 3;
+constexpr int openCloseCycles = 20;
+constexpr auto stepTimeLimit = std::chrono::seconds (10);
+// Reading a settled screen may take up to about 10 s by itself (PanelOnScreen::settledCapture).
+constexpr auto captureTimeLimit = std::chrono::seconds (30);
 
-class StepWatchdog
+// Watches the steps of the test from a thread of its own. A step still running past its limit
+// will not end, and neither will the thread running it (a window's closing waiting for a thread
+// that never ends stops the host's message thread for good): the failure is reported and the
+// process ends there, as nothing after it could run.
+class StepTimeLimit
 {
 public:
-    StepWatchdog() : watcher ([this] { watch(); }) {}
+    explicit StepTimeLimit (const std::string& firstStep) : watcher ([this] { watch(); }) { begin (firstStep); }
 
-    ~StepWatchdog()
+    ~StepTimeLimit()
     {
         {
             const std::lock_guard<std::mutex> guard (lock);
@@ -53,12 +70,16 @@ public:
         watcher.join();
     }
 
-    void begin (const std::string& step)
+    void begin (const std::string& step, std::chrono::seconds limit = stepTimeLimit)
     {
-        std::cerr << "[editor] " << step << std::endl;
-        const std::lock_guard<std::mutex> guard (lock);
-        current = step;
-        ++stepNumber;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            current = step;
+            currentLimit = limit;
+            deadline = std::chrono::steady_clock::now() + limit;
+            ++stepNumber;
+        }
+
         changed.notify_all();
     }
 
@@ -66,33 +87,38 @@ private:
     void watch()
     {
         std::unique_lock<std::mutex> guard (lock);
+        changed.wait (guard, [this] { return finished || stepNumber > 0; });
 
         while (! finished)
         {
             const auto watchedStep = stepNumber;
 
-            if (! changed.wait_for (guard, std::chrono::milliseconds (stepTimeLimitMs), [&] { return finished || stepNumber != watchedStep; }))
+            if (! changed.wait_until (guard, deadline, [&] { return finished || stepNumber != watchedStep; }))
             {
-                std::cerr << "[editor] HUNG for more than " << stepTimeLimitMs << " ms in: " << current << std::endl;
-                TerminateProcess (GetCurrentProcess(), 3);
+                ADD_FAILURE() << current << ": not done after " << currentLimit.count() << " s, the host is stuck";
+                std::fflush (stdout);
+                TerminateProcess (GetCurrentProcess(), 1);
             }
         }
     }
 
     std::mutex lock;
     std::condition_variable changed;
-    std::string current = "(start)";
+    std::string current;
+    std::chrono::seconds currentLimit {};
+    std::chrono::steady_clock::time_point deadline;
     int stepNumber = 0;
     bool finished = false;
     std::thread watcher;
 };
 
-// Runs the window messages of this thread (the GUI's message thread) for a while.
-void pumpMessages (int durationMs)
+// Handles the window messages waiting for this thread (the GUI's message thread), for at least
+// durationMs.
+void runWindowMessages (int durationMs = 0)
 {
     const auto until = GetTickCount64() + (ULONGLONG) durationMs;
 
-    while (GetTickCount64() < until)
+    do
     {
         MSG message;
 
@@ -102,111 +128,112 @@ void pumpMessages (int durationMs)
             DispatchMessageA (&message);
         }
 
-        Sleep (5);
-    }
+        if (durationMs > 0)
+            Sleep (5);
+    } while (GetTickCount64() < until);
 }
 
-int numChildWindows (HWND parent)
+int numWindowsInside (HWND parent)
 {
     int count = 0;
-    EnumChildWindows (parent, [] (HWND, LPARAM counter) { ++*reinterpret_cast<int*> (counter); return TRUE; }, reinterpret_cast<LPARAM> (&count));
+    EnumChildWindows (parent, [] (HWND, LPARAM counter) { ++*reinterpret_cast<int*> (counter); return TRUE; },
+                      reinterpret_cast<LPARAM> (&count));
     return count;
 }
 
-// The different colours the screen shows over the window's client area, on a coarse grid: one
-// means nothing was drawn there but a flat fill.
-std::set<COLORREF> coloursOnScreenOver (HWND window)
+// The client area of the window the GUI put into the host's, where it sits in the host's.
+RECT guiWindowArea (HWND hostWindow)
 {
-    RECT client {};
-    GetClientRect (window, &client);
-    POINT origin { 0, 0 };
-    ClientToScreen (window, &origin);
+    RECT area {};
 
-    HDC screen = GetDC (nullptr);
-    std::set<COLORREF> colours;
-
-    for (LONG y = 4; y < client.bottom; y += 16)
-        for (LONG x = 4; x < client.right; x += 16)
-            colours.insert (GetPixel (screen, origin.x + x, origin.y + y));
-
-    ReleaseDC (nullptr, screen);
-    return colours;
-}
-
-std::string describe (const std::set<COLORREF>& colours)
-{
-    std::string text = std::to_string (colours.size()) + " colour(s)";
-
-    for (auto colour : colours)
+    if (HWND guiWindow = GetWindow (hostWindow, GW_CHILD))
     {
-        if (text.size() > 120)
-            return text + " ...";
-
-        char rgb[16];
-        std::snprintf (rgb, sizeof (rgb), " #%02x%02x%02x", GetRValue (colour), GetGValue (colour), GetBValue (colour));
-        text += rgb;
+        GetClientRect (guiWindow, &area);
+        MapWindowPoints (guiWindow, hostWindow, reinterpret_cast<POINT*> (&area), 2);
     }
 
-    return text;
+    return area;
 }
 } // namespace
 
-TEST (AaxEditor, DISABLED_OpensAndClosesInAHostWindowRepeatedly)
+TEST (AaxEditor, OpensPaintedAndClosesEveryTime)
 {
+    ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "no display: run under xvfb-run";
+
     auto& plugin = AaxPluginUnderTest::get();
     ASSERT_NE (plugin.effect(), nullptr) << "no single effect described (module '" << AaxPluginUnderTest::modulePath() << "')";
 
-    StepWatchdog watchdog;
-    watchdog.begin ("creating the instance");
+    StepTimeLimit limit ("creating the instance");
     auto instance = plugin.makeInstance (AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, 48000.0f);
     ASSERT_EQ (instance->error(), "");
 
     ACFPtr<HostViewContainer> container (new HostViewContainer());
-    ASSERT_NE (container->window(), nullptr) << "no host window";
+    const HWND hostWindow = container->window();
+    ASSERT_NE (hostWindow, nullptr) << "no host window";
+
+    const auto art = PanelOnScreen::art ("panel_on.png");
+    ASSERT_EQ (art.getBounds(), juce::Rectangle<int> (PanelLayout::widthPx, PanelLayout::heightPx));
+    auto showsArt = [&] (const juce::Image& shown)
+    {
+        return shown.getBounds() == art.getBounds() && PanelOnScreen::differenceOverBackground (shown, art, 1.0f).largest == 0;
+    };
+    auto screenOverTheView = [&]
+    {
+        runWindowMessages();
+        return ScreenCapture::windowArea (hostWindow, PanelLayout::widthPx, PanelLayout::heightPx);
+    };
+
+    int threadsAfterFirstCycle = 0;
 
     for (int cycle = 1; cycle <= openCloseCycles; ++cycle)
     {
-        SCOPED_TRACE ("open and close " + std::to_string (cycle));
-        const auto prefix = "cycle " + std::to_string (cycle) + ": ";
+        const auto which = " (cycle " + std::to_string (cycle) + " of " + std::to_string (openCloseCycles) + ")";
 
-        watchdog.begin (prefix + "Create_EffectGUI and Initialize");
+        limit.begin ("Create_EffectGUI and Initialize" + which);
         auto gui = std::make_unique<AaxEffectGui> (*plugin.effect(), *instance);
-        ASSERT_EQ (gui->error(), "");
+        ASSERT_EQ (gui->error(), "") << which;
 
-        watchdog.begin (prefix + "SetViewContainer (host window)");
-        EXPECT_EQ (gui->attachTo (*container), AAX_SUCCESS);
-
-        watchdog.begin (prefix + "running the window messages with the GUI open");
-        pumpMessages (500);
+        limit.begin ("SetViewContainer with the host's window" + which);
+        ASSERT_EQ (gui->attachTo (*container), AAX_SUCCESS) << which;
+        runWindowMessages (20);
 
         AAX_Point size;
-        EXPECT_EQ (gui->viewSize (size), AAX_SUCCESS) << "GetViewSize";
-        EXPECT_GT (size.horz, 100.0f);
-        EXPECT_GT (size.vert, 100.0f);
-        EXPECT_GE (numChildWindows (container->window()), 1) << "the GUI put no window into the host's";
+        ASSERT_EQ (gui->viewSize (size), AAX_SUCCESS) << "GetViewSize" << which;
+        EXPECT_EQ (size.horz, (float) PanelLayout::widthPx) << "view width" << which;
+        EXPECT_EQ (size.vert, (float) PanelLayout::heightPx) << "view height" << which;
 
-        if (container->numSizeRequests() > 0)
-        {
-            EXPECT_EQ (container->requestedSize().horz, size.horz) << "the GUI asked the host for another width than it reports";
-            EXPECT_EQ (container->requestedSize().vert, size.vert) << "the GUI asked the host for another height than it reports";
-        }
+        const auto area = guiWindowArea (hostWindow);
+        EXPECT_EQ (area.left, 0) << which;
+        EXPECT_EQ (area.top, 0) << which;
+        EXPECT_EQ (area.right - area.left, PanelLayout::widthPx) << "width of the GUI's window in the host's" << which;
+        EXPECT_EQ (area.bottom - area.top, PanelLayout::heightPx) << "height of the GUI's window in the host's" << which;
 
-        std::cerr << "[editor] " << prefix << "view " << size.horz << " x " << size.vert << ", " << container->numSizeRequests()
-                  << " size request(s), " << describe (coloursOnScreenOver (container->window())) << " on screen over the host window"
-                  << std::endl;
+        limit.begin ("reading the screen with the GUI open" + which, captureTimeLimit);
+        const auto shown = PanelOnScreen::settledCapture (screenOverTheView, showsArt);
+        const bool painted = showsArt (shown);
+        EXPECT_TRUE (painted) << "the panel is not painted as its art" << which << "; the screen is in "
+                              << PanelOnScreen::keepCapture (shown, "AAX opened").getFullPathName();
 
-        watchdog.begin (prefix + "SetViewContainer (none)");
-        EXPECT_EQ (gui->detach(), AAX_SUCCESS);
+        limit.begin ("SetViewContainer (null)" + which);
+        EXPECT_EQ (gui->detach(), AAX_SUCCESS) << which;
+        runWindowMessages (20);
+        EXPECT_EQ (numWindowsInside (hostWindow), 0) << "the GUI's window stayed in the host's" << which;
 
-        watchdog.begin (prefix + "running the window messages with the GUI closed");
-        pumpMessages (200);
-        EXPECT_EQ (numChildWindows (container->window()), 0) << "the GUI's window stayed in the host's";
-
-        watchdog.begin (prefix + "Uninitialize and release the GUI");
+        limit.begin ("Uninitialize and release the GUI" + which);
         gui.reset();
+        runWindowMessages (20);
+
+        // The framework and the plug-in start some threads of their own with the first GUI.
+        if (cycle == 1)
+            threadsAfterFirstCycle = ProcessThreads::count();
+
+        if (! painted)
+            break;
     }
 
-    watchdog.begin ("releasing the instance");
+    EXPECT_GT (threadsAfterFirstCycle, 0) << "no list of the process's threads";
+    EXPECT_LE (ProcessThreads::count(), threadsAfterFirstCycle) << "threads left behind by " << openCloseCycles - 1 << " GUIs";
+
+    limit.begin ("releasing the instance");
     instance.reset();
-    watchdog.begin ("done");
 }

@@ -3,9 +3,18 @@
 # Authenticode signing, off unless a certificate is named (windows/Signing.cmake).
 include("${CMAKE_CURRENT_LIST_DIR}/../Signing.cmake")
 
-# The plug-ins the installer packs: the signed copies when the release is signed, the AAX bundle
-# always as built (PACE's wraptool signs it).
-get_target_property(installer_aax_binary Palvero_AAX PALVERO_AAX_BUNDLE_BINARY)
+# The plug-ins the installer packs: the signed copies when the release is signed; the AAX bundle
+# as built, or for a release the one PACE's wraptool wrapped and signed from it (same layout).
+set(PALVERO_RELEASE_AAX_BUNDLE "" CACHE PATH
+    "Palvero.aaxplugin bundle wrapped and signed by PACE's wraptool, for the installer to pack instead of the one built here")
+if(PALVERO_RELEASE_AAX_BUNDLE)
+    set(installer_aax_binary "${PALVERO_RELEASE_AAX_BUNDLE}/Contents/x64/Palvero.aaxplugin")
+    if(NOT EXISTS "${installer_aax_binary}")
+        message(FATAL_ERROR "PALVERO_RELEASE_AAX_BUNDLE: no ${installer_aax_binary}")
+    endif()
+else()
+    get_target_property(installer_aax_binary Palvero_AAX PALVERO_AAX_BUNDLE_BINARY)
+endif()
 if(palvero_signing)
     set(installer_vst2_binary "${palvero_signed_vst2}")
     set(installer_vst3_binary "${palvero_signed_vst3}")

@@ -86,37 +86,6 @@ Repainted whatWasRepainted (const juce::Image& screen, const juce::RectangleList
     return result;
 }
 
-// How far a is from b over area: the largest difference of a colour channel, in 8-bit levels,
-// where it is, and how many pixels differ at all.
-struct Difference
-{
-    int largest = 0, differingPixels = 0;
-    juce::Point<int> largestAt;
-};
-
-Difference differenceOver (const juce::RectangleList<int>& area, const juce::Image& a, const juce::Image& b)
-{
-    Difference difference;
-
-    for (const auto& rectangle : area)
-        for (int y = rectangle.getY(); y < rectangle.getBottom(); ++y)
-            for (int x = rectangle.getX(); x < rectangle.getRight(); ++x)
-            {
-                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                const int largest = juce::jmax (std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
-                                                std::abs (p.getBlue() - q.getBlue()));
-                difference.differingPixels += largest > 0 ? 1 : 0;
-
-                if (largest > difference.largest)
-                {
-                    difference.largest = largest;
-                    difference.largestAt = { x, y };
-                }
-            }
-
-    return difference;
-}
-
 class HostedPanelRepaint : public ::testing::TestWithParam<int>
 {
 protected:
@@ -229,7 +198,7 @@ TEST_P (HostedPanelRepaint, PaintsWhatAChangeChangedAndNothingElse)
         // missing part is off by far more.
         constexpr int levelsAllowed = 2;
         const auto full = fullRepaint();
-        const auto difference = differenceOver (changed, shown, full);
+        const auto difference = PanelOnScreen::differenceWhere (shown, full, [&] (int x, int y) { return changed.containsPoint ({ x, y }); });
         EXPECT_LE (difference.largest, levelsAllowed) << "the repainted areas differ from a full repaint in " << difference.differingPixels
                                                       << " pixels, by up to " << difference.largest << " at " << difference.largestAt.toString()
                                                       << " (physical pixels); the screens are in "

@@ -54,19 +54,18 @@ struct Difference
     juce::Point<int> largestAt;
 };
 
-// Compares a capture of the panel on a screen at scale with the physical pixels expected there,
-// over the pixels that show the background-only area.
-inline Difference differenceOverBackground (const juce::Image& captured, const juce::Image& expected, float scale)
+// Compares two pictures of the screen pixel by pixel over the physical pixels isCompared takes.
+inline Difference differenceWhere (const juce::Image& captured, const juce::Image& expected,
+                                   const std::function<bool (int x, int y)>& isCompared)
 {
     Difference difference;
-    const auto area = backgroundOnlyArea();
     double sum = 0.0;
     int compared = 0;
 
     for (int y = 0; y < captured.getHeight(); ++y)
         for (int x = 0; x < captured.getWidth(); ++x)
         {
-            if (! area.containsPoint ((juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f) / scale).toInt()))
+            if (! isCompared (x, y))
                 continue;
 
             const auto p = captured.getPixelAt (x, y), q = expected.getPixelAt (x, y);
@@ -87,6 +86,17 @@ inline Difference differenceOverBackground (const juce::Image& captured, const j
 
     difference.mean = compared > 0 ? sum / compared : 0.0;
     return difference;
+}
+
+// Compares a capture of the panel on a screen at scale with the physical pixels expected there,
+// over the pixels that show the background-only area.
+inline Difference differenceOverBackground (const juce::Image& captured, const juce::Image& expected, float scale)
+{
+    const auto area = backgroundOnlyArea();
+    return differenceWhere (captured, expected, [&] (int x, int y)
+    {
+        return area.containsPoint ((juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f) / scale).toInt());
+    });
 }
 
 inline std::ostream& operator<< (std::ostream& out, const Difference& d)

@@ -38,6 +38,9 @@ test_packages=(
     # the plug-ins in a real DAW (tests/hosts/ardour): Ardour 7 with its headless Lua session
     # (ardour7-lua), its Dummy audio backend and its VST3 and VST 2 scanners
     ardour
+    # the second DAW (tests/hosts/qtractor): Qtractor, which hosts the CLAP, LV2 and VST 2, on a
+    # JACK server with the dummy backend, fed and recorded by JACK's example clients
+    qtractor jackd2
 )
 
 case "${1:-}" in

@@ -31,5 +31,8 @@ clap_juce_extensions_plugin(TARGET Palvero
     CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 1
     CLAP_ALWAYS_SPLIT_BLOCK 0)
 
+# Building every format builds the CLAP too (the framework's Palvero_All knows only its own).
+add_dependencies(Palvero_All Palvero_CLAP)
+
 set(PALVERO_CLAP_ARTEFACT "$<TARGET_PROPERTY:Palvero_CLAP,JUCE_PLUGIN_ARTEFACT_FILE>")
 message(STATUS "Palvero: CLAP from ${PALVERO_CLAP_JUCE_EXTENSIONS_DIR}")

@@ -2,14 +2,15 @@
 # (cmake --install build --prefix ~/.local) or for a package (--prefix /usr), and the Debian
 # package made from them by CPack (cpack --config build/CPackConfig.cmake, or the `package` target).
 #
-#   lib/vst3/Palvero.vst3   lib/lv2/Palvero.lv2   lib/vst/Palvero.so
+#   lib/vst3/Palvero.vst3   lib/lv2/Palvero.lv2   lib/vst/Palvero.so   lib/clap/Palvero.clap
 #   bin/palvero (the standalone app)   bin/palvero-render
 #   share/applications/palvero.desktop   share/icons/hicolor/scalable/apps/palvero.svg
 #   share/man/man1/palvero.1.gz   share/man/man1/palvero-render.1.gz
 #   share/doc/palvero/{README.md,copyright,changelog.gz}
 #
-# Hosts look for plug-ins in lib/vst3, lib/lv2 and lib/vst under /usr, /usr/local and ~/.local
-# (or ~/.vst3, ~/.lv2, ~/.vst): never the multiarch folder, so these are literal paths.
+# Hosts look for plug-ins in lib/vst3, lib/lv2, lib/vst and lib/clap under /usr, /usr/local and
+# ~/.local (or ~/.vst3, ~/.lv2, ~/.vst, ~/.clap): never the multiarch folder, so these are
+# literal paths.
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
     return()
 endif()
@@ -33,6 +34,10 @@ endif()
 
 if(TARGET Palvero_VST)
     install(FILES "$<TARGET_FILE:Palvero_VST>" DESTINATION lib/vst PERMISSIONS ${palvero_library_permissions})
+endif()
+
+if(TARGET Palvero_CLAP)
+    install(FILES "$<TARGET_FILE:Palvero_CLAP>" DESTINATION lib/clap PERMISSIONS ${palvero_library_permissions})
 endif()
 
 if(TARGET Palvero_Standalone)
@@ -83,16 +88,21 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://${PALVERO_COMPANY_DOMAIN}/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+if(TARGET Palvero_CLAP)
+    set(palvero_packaged_formats "CLAP, VST3, LV2 and VST 2")
+else()
+    set(palvero_packaged_formats "VST3, LV2 and VST 2")
+endif()
 # The description's extended part (the synopsis is the summary above).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Palvero makes a mix sit together: every sample frame is trimmed and driven,
 split at 90 Hz into a low band and the mid and side of the rest, and the three
 bands go through high-ratio, wide-knee compressors whose release follows how
 dense the low end has been, before they are summed back with output gain.
 .
-This package holds the VST3, LV2 and VST 2 plug-ins for hosts such as Ardour,
-Bitwig Studio, Carla, REAPER or Qtractor, the standalone application (palvero)
-and a command-line tool that runs audio files through the compressor
-(palvero-render).")
+This package holds the ${palvero_packaged_formats} plug-ins
+for hosts such as Ardour, Bitwig Studio, Carla, REAPER or Qtractor, the
+standalone application (palvero) and a command-line tool that runs audio
+files through the compressor (palvero-render).")
 # CPack strips only what install(TARGETS) installs; the plug-in modules and the standalone app
 # come from the framework's artefact folders, so the package strips every ELF file it holds.
 set(CPACK_STRIP_FILES ON)

@@ -34,6 +34,10 @@ for path in ./usr/bin/palvero ./usr/bin/palvero-render \
             ./usr/share/man/man1/palvero.1.gz ./usr/share/man/man1/palvero-render.1.gz; do
     grep -qx "$path" <<< "$contents" || fail "not in the package: $path"
 done
+# The CLAP, when the package was built with the CLAP wrapper (its description then names it).
+if field Description | grep -q CLAP; then
+    grep -qx ./usr/lib/clap/Palvero.clap <<< "$contents" || fail "the description names the CLAP but the package lacks usr/lib/clap/Palvero.clap"
+fi
 if grep -q '^\./usr/local\|^\./home\|^\./work\|^\./tmp' <<< "$contents"; then
     fail "files outside /usr: $(grep '^\./usr/local\|^\./home\|^\./work\|^\./tmp' <<< "$contents" | head -n 3)"
 fi
@@ -51,7 +55,9 @@ dpkg-deb --extract "$deb" "$root"
 # What users install asks the maker's site, never the address the tests use.
 test_address=$(sed -n 's/.*"PALVERO_UPDATE_URL": "\(.*\)".*/\1/p' "$(dirname "$0")/../../CMakePresets.json")
 [ -n "$test_address" ] || fail "no test update address found in CMakePresets.json"
-for module in usr/lib/vst3/Palvero.vst3/Contents/x86_64-linux/Palvero.so usr/lib/lv2/Palvero.lv2/libPalvero.so usr/lib/vst/Palvero.so; do
+packaged_modules=(usr/lib/vst3/Palvero.vst3/Contents/x86_64-linux/Palvero.so usr/lib/lv2/Palvero.lv2/libPalvero.so usr/lib/vst/Palvero.so)
+[ ! -f "$root/usr/lib/clap/Palvero.clap" ] || packaged_modules+=(usr/lib/clap/Palvero.clap)
+for module in "${packaged_modules[@]}"; do
     grep -q "https://korven-sona.com" "$root/$module" || fail "$module does not carry the maker's update address"
     ! grep -qF "$test_address" "$root/$module" || fail "$module carries the tests' loopback update address"
 done
@@ -67,6 +73,22 @@ for plugin in usr/lib/vst3/Palvero.vst3 usr/lib/lv2/Palvero.lv2 usr/lib/vst/Palv
     fi
 done
 
+# The framework's host has no CLAP hosting: Qtractor's own plug-in scanner loads the CLAP from the
+# package and reads its description (name, 2 in / 2 out, six parameters, a panel).
+if [ -f "$root/usr/lib/clap/Palvero.clap" ]; then
+    clap_scanner=/usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan
+    if [ -x "$clap_scanner" ]; then
+        scanned=$(echo "CLAP:$root/usr/lib/clap/Palvero.clap" | run_isolated timeout 60 "$clap_scanner" 2>/dev/null | grep '^CLAP|' || true)
+        if grep -q '^CLAP|Palvero|2:2|0:0|6:0|GUI' <<< "$scanned"; then
+            clap_note=", the CLAP loads in Qtractor's scanner"
+        else
+            fail "the packaged CLAP does not load in Qtractor's scanner as Palvero with 2:2 channels, six parameters and a panel: ${scanned:-nothing}"
+        fi
+    else
+        echo "note: Qtractor's plug-in scanner is not installed; the packaged CLAP was not loaded"
+    fi
+fi
+
 "$root/usr/bin/palvero-render" --demo "$scratch/dry.wav" "$scratch/wet.wav" > "$scratch/render.log" 2>&1 \
     || fail "palvero-render from the package did not run: $(cat "$scratch/render.log")"
 
@@ -74,4 +96,4 @@ if [ "$failures" -ne 0 ]; then
     echo "Debian package: $failures check(s) failed"
     exit 1
 fi
-echo "Debian package: fields, contents and lintian (no errors) as expected; VST3, LV2 and VST 2 from it pass the host check"
+echo "Debian package: fields, contents and lintian (no errors) as expected; VST3, LV2 and VST 2 from it pass the host check${clap_note:-}"

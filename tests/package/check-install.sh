@@ -29,6 +29,13 @@ expected_files=(
     share/doc/palvero/copyright
     share/doc/palvero/changelog.gz
 )
+plugin_modules=(lib/vst3/Palvero.vst3/Contents/x86_64-linux/Palvero.so lib/lv2/Palvero.lv2/libPalvero.so lib/vst/Palvero.so)
+# The CLAP is built where the build was given the CLAP wrapper.
+if grep -q '^PALVERO_CLAP_JUCE_EXTENSIONS_DIR:PATH=.' "$build/CMakeCache.txt"; then
+    expected_files+=(lib/clap/Palvero.clap)
+    plugin_modules+=(lib/clap/Palvero.clap)
+fi
+
 for file in "${expected_files[@]}"; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
@@ -36,7 +43,7 @@ done
 for program in bin/palvero bin/palvero-render; do
     [ -x "$prefix/$program" ] || fail "$program is not executable"
 done
-for module in lib/vst3/Palvero.vst3/Contents/x86_64-linux/Palvero.so lib/lv2/Palvero.lv2/libPalvero.so lib/vst/Palvero.so; do
+for module in "${plugin_modules[@]}"; do
     [ ! -x "$prefix/$module" ] || fail "$module is executable"
 done
 

@@ -31,6 +31,16 @@ clap_juce_extensions_plugin(TARGET Palvero
     CLAP_PROCESS_EVENTS_RESOLUTION_SAMPLES 1
     CLAP_ALWAYS_SPLIT_BLOCK 0)
 
+# Windows: the same version resource and manifest as every other plug-in binary (the framework
+# adds neither to a target it did not make).
+if(WIN32)
+    target_sources(Palvero_CLAP PRIVATE "${CMAKE_BINARY_DIR}/Palvero.rc")
+    set_property(SOURCE "${CMAKE_BINARY_DIR}/Palvero.rc" APPEND PROPERTY OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/Palvero.manifest")
+    if(MSVC)
+        target_link_options(Palvero_CLAP PRIVATE /MANIFEST:NO)
+    endif()
+endif()
+
 # Building every format builds the CLAP too (the framework's Palvero_All knows only its own).
 add_dependencies(Palvero_All Palvero_CLAP)
 

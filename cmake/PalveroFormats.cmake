@@ -136,12 +136,17 @@ function(palvero_configure_format_targets shared_code_target)
         # The entry points hosts look up are ours (formats/Lv2EntryPoints.cpp says why); the
         # framework's two are renamed for them to call. Bound within the library (-Bsymbolic), so
         # each installed copy calls its own even where a host loads copies into one namespace.
-        target_sources(${shared_code_target}_LV2 PRIVATE "${PROJECT_SOURCE_DIR}/formats/Lv2EntryPoints.cpp")
-        set_source_files_properties("${PROJECT_SOURCE_DIR}/formats/Lv2EntryPoints.cpp"
-            PROPERTIES COMPILE_OPTIONS "${PALVERO_WARNING_FLAGS}")
+        # The client's processor factory is renamed too, so that each instance can be paired with
+        # its processor (formats/Lv2ParameterAnnouncer.h).
+        set(palvero_lv2_sources
+            "${PROJECT_SOURCE_DIR}/formats/Lv2EntryPoints.cpp"
+            "${PROJECT_SOURCE_DIR}/formats/Lv2ParameterAnnouncer.cpp"
+            "${PROJECT_SOURCE_DIR}/formats/Lv2AnnouncerTable.cpp")
+        target_sources(${shared_code_target}_LV2 PRIVATE ${palvero_lv2_sources})
+        set_source_files_properties(${palvero_lv2_sources} PROPERTIES COMPILE_OPTIONS "${PALVERO_WARNING_FLAGS}")
         set_source_files_properties("${palvero_juce_module_path}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
             PROPERTIES COMPILE_DEFINITIONS
-                "lv2_descriptor=palvero_framework_lv2_descriptor;lv2ui_descriptor=palvero_framework_lv2ui_descriptor")
+                "lv2_descriptor=palvero_framework_lv2_descriptor;lv2ui_descriptor=palvero_framework_lv2ui_descriptor;createPluginFilter=palvero_lv2_create_processor")
         target_link_options(${shared_code_target}_LV2 PRIVATE "LINKER:-Bsymbolic")
         target_link_libraries(${shared_code_target}_LV2 PRIVATE ${CMAKE_DL_LIBS})
 

@@ -14,17 +14,26 @@
 // copy, that copy makes the panel, and this copy only passes the host's calls through. When no
 // loaded copy claims the instance (a build from before this register), no panel is made: the
 // host shows none rather than crashing.
+//
+// Around the framework's run, each instance also tells the host the values its parameters hold
+// (formats/Lv2ParameterAnnouncer.h says why).
+
+#include "formats/Lv2AnnouncerTable.h"
+#include "formats/Lv2ParameterAnnouncer.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
+#include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
 #include <link.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,17 +59,37 @@ bool madeHere (LV2_Handle instance)
     return std::find (instancesMadeHere.begin(), instancesMadeHere.end(), instance) != instancesMadeHere.end();
 }
 
+Lv2AnnouncerTable announcers;
+
 const LV2_Descriptor& frameworkPlugin() { return *palvero_framework_lv2_descriptor (0); }
 const LV2UI_Descriptor& frameworkPanel() { return *palvero_framework_lv2ui_descriptor (0); }
 
+const void* findFeature (const LV2_Feature* const* features, const char* uri)
+{
+    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
+        if (std::strcmp ((*feature)->URI, uri) == 0)
+            return (*feature)->data;
+
+    return nullptr;
+}
+
 LV2_Handle instantiatePlugin (const LV2_Descriptor*, double sampleRateHz, const char* bundlePath, const LV2_Feature* const* features)
 {
+    Lv2ParameterAnnouncer::takeProcessorJustMade();
     auto* instance = frameworkPlugin().instantiate (&frameworkPlugin(), sampleRateHz, bundlePath, features);
+    auto* processor = Lv2ParameterAnnouncer::takeProcessorJustMade();
 
     if (instance != nullptr)
     {
-        const std::lock_guard<std::mutex> lock (instancesLock);
-        instancesMadeHere.push_back (instance);
+        {
+            const std::lock_guard<std::mutex> lock (instancesLock);
+            instancesMadeHere.push_back (instance);
+        }
+
+        const auto* map = static_cast<const LV2_URID_Map*> (findFeature (features, LV2_URID__map));
+
+        if (processor != nullptr && map != nullptr)
+            announcers.add (instance, std::make_unique<Lv2ParameterAnnouncer> (*processor, *map, frameworkPlugin().URI));
     }
 
     return instance;
@@ -73,16 +102,76 @@ void cleanupPlugin (LV2_Handle instance)
         instancesMadeHere.erase (std::remove (instancesMadeHere.begin(), instancesMadeHere.end(), instance), instancesMadeHere.end());
     }
 
+    announcers.remove (instance);
     frameworkPlugin().cleanup (instance);
 }
 
-const void* findFeature (const LV2_Feature* const* features, const char* uri)
+void connectPluginPort (LV2_Handle instance, uint32_t port, void* data)
 {
-    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-        if (std::strcmp ((*feature)->URI, uri) == 0)
-            return (*feature)->data;
+    frameworkPlugin().connect_port (instance, port, data);
 
-    return nullptr;
+    if (auto* announcer = announcers.find (instance))
+        announcer->connect (port, data);
+}
+
+void activatePlugin (LV2_Handle instance)
+{
+    if (frameworkPlugin().activate != nullptr)
+        frameworkPlugin().activate (instance);
+
+    if (auto* announcer = announcers.find (instance))
+        announcer->announceEverything();
+}
+
+void runPlugin (LV2_Handle instance, uint32_t numFrames)
+{
+    auto* announcer = announcers.find (instance);
+
+    if (announcer != nullptr)
+        announcer->beforeRun();
+
+    frameworkPlugin().run (instance, numFrames);
+
+    if (announcer != nullptr)
+        announcer->afterRun();
+}
+
+const LV2_State_Interface* frameworkState()
+{
+    if (frameworkPlugin().extension_data == nullptr)
+        return nullptr;
+
+    return static_cast<const LV2_State_Interface*> (frameworkPlugin().extension_data (LV2_STATE__interface));
+}
+
+LV2_State_Status saveState (LV2_Handle instance, LV2_State_Store_Function store, LV2_State_Handle handle,
+                            uint32_t flags, const LV2_Feature* const* features)
+{
+    return frameworkState()->save (instance, store, handle, flags, features);
+}
+
+// A restored state changes the values without the framework telling the host the ones that came
+// back unchanged, and hosts that ask afterwards (Qtractor) do so with a patch:Get: every value is
+// told at the next run either way.
+LV2_State_Status restoreState (LV2_Handle instance, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                               uint32_t flags, const LV2_Feature* const* features)
+{
+    const auto status = frameworkState()->restore (instance, retrieve, handle, flags, features);
+
+    if (auto* announcer = announcers.find (instance))
+        announcer->announceEverything();
+
+    return status;
+}
+
+const void* pluginExtensionData (const char* uri)
+{
+    static const LV2_State_Interface state { saveState, restoreState };
+
+    if (std::strcmp (uri, LV2_STATE__interface) == 0)
+        return frameworkState() != nullptr ? &state : nullptr;
+
+    return frameworkPlugin().extension_data != nullptr ? frameworkPlugin().extension_data (uri) : nullptr;
 }
 
 // A panel as the host holds it: the descriptor of the copy that made it, that copy's handle, and
@@ -278,6 +367,10 @@ LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
         auto withRegister = frameworkPlugin();
         withRegister.instantiate = instantiatePlugin;
         withRegister.cleanup = cleanupPlugin;
+        withRegister.connect_port = connectPluginPort;
+        withRegister.activate = activatePlugin;
+        withRegister.run = runPlugin;
+        withRegister.extension_data = pluginExtensionData;
         return withRegister;
     }();
 

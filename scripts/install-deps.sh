@@ -39,8 +39,14 @@ test_packages=(
     # (ardour7-lua), its Dummy audio backend and its VST3 and VST 2 scanners
     ardour
     # the second DAW (tests/hosts/qtractor): Qtractor, which hosts the CLAP, LV2 and VST 2, on a
-    # JACK server with the dummy backend, fed and recorded by JACK's example clients
+    # JACK server with the dummy backend
     qtractor jackd2
+    # and what drives it without a person: the test's own JACK client, which plays into Qtractor and
+    # records it, is built on libjack-jackd2-dev;
+    # X input (xdotool); Qtractor's widgets read and set through the accessibility bus (at-spi2-core,
+    # with python3-gi and gir1.2-atspi-2.0 on Debian's python3) on a session bus of the run's own
+    # (dbus-daemon's dbus-run-session, libglib2.0-bin's gdbus)
+    libjack-jackd2-dev xdotool dbus-daemon libglib2.0-bin at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 case "${1:-}" in

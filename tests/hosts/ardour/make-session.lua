@@ -1,14 +1,15 @@
 -- First half of the round trip: a new Ardour session with a stereo track playing the test
 -- programme, Palvero inserted on the track, its Amount turned to 0.8 through Ardour's control
 -- for that parameter, and the session saved.
---   ardour7-lua make-session.lua SESSION_DIR SESSION_NAME FORMAT PROGRAMME.wav
--- FORMAT is LV2, VST3 or VST (the VST 2 build). Prints CHECK lines and, when it got to the
--- end, PHASE-DONE.
+--   ardour7-lua make-session.lua SESSION_DIR SESSION_NAME FORMAT PROGRAMME.wav [untouched]
+-- FORMAT is LV2, VST3 or VST (the VST 2 build). With "untouched", no control is touched before
+-- saving. Prints CHECK lines and, when it got to the end, PHASE-DONE.
 
 local A = require "palvero_ardour"
 
 local dir, name, format, programme = arg[1], arg[2], arg[3], arg[4]
-if not programme then error ("usage: make-session.lua SESSION_DIR SESSION_NAME FORMAT PROGRAMME.wav", 0) end
+if not programme then error ("usage: make-session.lua SESSION_DIR SESSION_NAME FORMAT PROGRAMME.wav [untouched]", 0) end
+local untouched = A.untouched_argument (arg[5])
 
 local plugin_types = {
     LV2 = { type = ARDOUR.PluginType.LV2, id = "https://korven-sona.com/plugins/palvero" },
@@ -128,16 +129,22 @@ local function add_programme_and_plugin ()
     -- Right after insertion, Ardour's controls show the plug-in's defaults.
     A.check_controls (proc, "after insertion", function (p) return p.default end, format)
 
-    -- 5. Amount to 0.8 through Ardour's control, as a control surface or the generic editor does.
-    local changed
-    for _, p in ipairs (A.parameters) do
-        if p.id == A.changed_id then changed = p end
+    -- 5. Amount to 0.8 through Ardour's control, as a control surface or the generic editor does;
+    -- or, for the untouched session, nothing: the plug-in runs a while as it was made.
+    if untouched then
+        ARDOUR.LuaAPI.usleep (200000)
+        A.check_controls (proc, "before saving untouched", A.expectation (true), format)
+    else
+        local changed
+        for _, p in ipairs (A.parameters) do
+            if p.id == A.changed_id then changed = p end
+        end
+        local control = A.find_control (proc, changed)
+        if not control then A.fatal ("Ardour offers a control for " .. changed.name) end
+        control:set_value (A.changed_value, PBD.GroupControlDisposition.NoGroup)
+        ARDOUR.LuaAPI.usleep (200000)
+        A.check_controls (proc, "after setting " .. changed.name, A.expected_after_change, format)
     end
-    local control = A.find_control (proc, changed)
-    if not control then A.fatal ("Ardour offers a control for " .. changed.name) end
-    control:set_value (A.changed_value, PBD.GroupControlDisposition.NoGroup)
-    ARDOUR.LuaAPI.usleep (200000)
-    A.check_controls (proc, "after setting " .. changed.name, A.expected_after_change, format)
 
     A.check (connected_to_master (s, t), "the track's outputs are connected to the master bus before saving")
     if s:save_state ("", false, false, false, false, false) ~= 0 then A.fatal ("Ardour saved the session") end

@@ -34,6 +34,21 @@ function M.expected_after_change (p)
     return p.default
 end
 
+-- What Ardour's controls and the plug-in's saved state should hold once the session is saved:
+-- the defaults in a session where nothing was touched (the scripts' "untouched" argument),
+-- Amount at 0.8 and the defaults for the rest in the one where Amount was turned.
+function M.expectation (untouched)
+    if untouched then return function (p) return p.default end end
+    return M.expected_after_change
+end
+
+-- The scripts' optional last argument.
+function M.untouched_argument (value)
+    if value == nil then return false end
+    if value == "untouched" then return true end
+    error ("unknown argument " .. tostring (value) .. " (only \"untouched\")", 0)
+end
+
 -- Prints a line at once: Ardour's print keeps lines in a buffer, which a crash would lose.
 function M.say (line)
     print (line)
@@ -173,12 +188,13 @@ function M.find_control (proc, p)
     return nil
 end
 
--- The framework's LV2 client offers the parameters as properties only and tells the host a value
--- only as a patch:Set after a change while the host listens; Ardour 7.3's property controls show
--- neither and hold only what Ardour itself set (0 until then, 0 again after reopening). Until the
--- LV2 build can offer control ports, those readings are printed as KNOWN lines instead of failing
--- the run; that a control exists for every parameter, the plug-in's own state and the exported
--- audio are still checked.
+-- The LV2 build's parameters are properties. The plug-in tells the host every value as a
+-- patch:Set (at its first run, after a state restore, and whenever asked with a patch:Get), but
+-- Ardour 7's property controls never take a value from the plug-in: each holds only what Ardour
+-- itself set through it, and reads 0 until then and again after reopening (README.md). Such a
+-- reading, 0 where the plug-in holds another value, is printed as a KNOWN line instead of failing
+-- the run; any other wrong reading fails it, and that a control exists for every parameter, the
+-- plug-in's own state and the exported audio are checked as for the other formats.
 M.lv2_controls_not_told = true
 
 -- Checks every parameter's control against expected(p); stage says when.
@@ -192,11 +208,12 @@ function M.check_controls (proc, stage, expected, format)
             local ok = math.abs (v - want) <= M.value_tolerance
             local what = string.format ("%s: Ardour's control for %s (%s) reads %.9g, expected %.9g",
                                         stage, p.name, c:name (), v, want)
-            if not ok and format == "LV2" and M.lv2_controls_not_told then
+            if not ok and v == 0 and format == "LV2" and M.lv2_controls_not_told then
                 M.say ("KNOWN      " .. what)
             else
                 M.check (ok, what)
             end
+            M.say (string.format ("READ %s %.9g %s", p.id, v, stage))
         end
     end
 end

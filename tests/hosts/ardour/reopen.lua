@@ -1,13 +1,16 @@
 -- Second half of the round trip: the saved session opened again in a fresh Ardour, and the
 -- plug-in's parameters read back through Ardour's controls and from the plug-in's saved state.
---   ardour7-lua reopen.lua SESSION_DIR SESSION_NAME FORMAT
--- Prints CHECK lines, RESTORED lines and, when it got to the end, PHASE-DONE. The driver then
--- exports the saved session with ardour7-export.
+--   ardour7-lua reopen.lua SESSION_DIR SESSION_NAME FORMAT [untouched]
+-- With "untouched", the session is one where no control was touched and every value read back
+-- should be the plug-in's default. Prints CHECK lines, READ and RESTORED lines and, when it got
+-- to the end, PHASE-DONE. The driver then exports the saved session with ardour7-export.
 
 local A = require "palvero_ardour"
 
 local dir, name, format = arg[1], arg[2], arg[3]
-if not format then error ("usage: reopen.lua SESSION_DIR SESSION_NAME FORMAT", 0) end
+if not format then error ("usage: reopen.lua SESSION_DIR SESSION_NAME FORMAT [untouched]", 0) end
+local untouched = A.untouched_argument (arg[4])
+local expected = A.expectation (untouched)
 
 local processor_types = { LV2 = "lv2", VST3 = "vst3", VST = "lxvst" }
 local track_name = "Programme"
@@ -51,7 +54,7 @@ local function read_back ()
     A.info ("plugin", proc:to_insert ():plugin (0):unique_id ())
 
     -- 1. Ardour's controls.
-    A.check_controls (proc, "after reopening", A.expected_after_change, format)
+    A.check_controls (proc, untouched and "after reopening untouched" or "after reopening", expected, format)
     for _, p in ipairs (A.parameters) do
         if p.id == A.changed_id then
             local c = A.find_control (proc, p)
@@ -64,7 +67,7 @@ local function read_back ()
     if A.check (settings ~= nil and settings:find ("dbAmount=", 1, true) ~= nil,
                 "the plug-in's saved state is readable" .. (why and (": " .. why) or "")) then
         for _, p in ipairs (A.parameters) do
-            local v, want = A.settings_value (settings, p.id), A.expected_after_change (p)
+            local v, want = A.settings_value (settings, p.id), expected (p)
             A.check (v ~= nil and math.abs (v - want) <= A.value_tolerance,
                      string.format ("the plug-in's saved state holds %s = %s, expected %.9g", p.id, tostring (v), want))
             if p.id == A.changed_id then A.say ("RESTORED state " .. tostring (v)) end

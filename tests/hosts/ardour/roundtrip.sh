@@ -26,7 +26,7 @@ for f in "$plugin" "$render"; do
     if [ ! -e "$f" ]; then echo "FAIL: $f is not built"; exit 1; fi
 done
 
-# Each Ardour run gets this long; the whole round trip takes about ten seconds.
+# Each Ardour run gets this long; the whole round trip takes about fifteen seconds.
 ardour_timeout=45
 # An export takes about three seconds; Ardour 7.3's exporter now and then never finishes.
 export_timeout=20
@@ -152,6 +152,26 @@ elif [ $failed -eq 0 ]; then
     fail "the session was not made"
 fi
 
+# A second session where nothing is touched: made, saved and reopened, every value read back
+# should be the plug-in's default. Its audio is the same as the defaults' render, so it is not
+# exported.
+untouched="$work/untouched"
+if [ -f "$work/programme.wav" ]; then
+    echo "== $format: new session, Palvero inserted, nothing touched, saved"
+    run_lua "$work/make-untouched.log" "$here/make-session.lua" "$untouched" palvero "$format" "$work/programme.wav" untouched
+    if [ -f "$untouched/palvero.ardour" ] && grep -q '^PHASE-DONE' "$work/make-untouched.log"; then
+        echo "== $format: untouched session reopened, values read back"
+        run_lua "$work/reopen-untouched.log" "$here/reopen.lua" "$untouched" palvero "$format" untouched
+    else
+        fail "the untouched session was not made"
+    fi
+fi
+
+# Ardour's control readings after reopening, parameter=value.
+readings() {
+    sed -n "s/^READ \([^ ]*\) \([^ ]*\) $2\$/\1=\2/p" "$1" 2>/dev/null | tr '\n' ' ' | sed 's/ $//'
+}
+
 elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 elapsed=$(printf '%d.%01d' $((elapsed_ms / 1000)) $((elapsed_ms % 1000 / 100)))
 restored_control=$(sed -n 's/^RESTORED control //p' "$work/reopen.log" 2>/dev/null)
@@ -161,6 +181,8 @@ known=$(cat "$work"/*.log 2>/dev/null | grep -c '^KNOWN')
 echo "== $format round trip: Amount after reopening: Ardour's control ${restored_control:-not read}," \
      "plug-in state ${restored_state:-not read}; largest difference to palvero-render ${diffs:-not measured}" \
      "(export matched ${matched:-on no try}); ${checks_failed} checks failed; ${known} known wrong control readings; ${elapsed} s"
+echo "== $format: Ardour's controls after reopening, Amount set: $(readings "$work/reopen.log" "after reopening")"
+echo "== $format: Ardour's controls after reopening, untouched: $(readings "$work/reopen-untouched.log" "after reopening untouched")"
 if [ $failed -ne 0 ]; then
     echo "FAILED"
     exit 1

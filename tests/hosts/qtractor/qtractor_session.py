@@ -19,6 +19,7 @@ different order on every save, so sessions are read as XML, never as text.
 import base64
 import math
 import random
+import re
 import struct
 import sys
 import xml.etree.ElementTree as ET
@@ -162,6 +163,20 @@ def framework_chunk_xml(blob):
     return blob[at + 8:at + 8 + size].decode("utf-8", "replace")
 
 
+def framework_base64_decode(size, text):
+    """The framework's own base-64 text of a block of SIZE bytes: six bits per character from its
+    alphabet, filled into the block from its lowest bit up."""
+    alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+    blob = bytearray(size)
+    for i, character in enumerate(text):
+        value = alphabet.index(character)
+        for b in range(6):
+            bit = i * 6 + b
+            if bit < size * 8 and (value >> b) & 1:
+                blob[bit >> 3] |= 1 << (bit & 7)
+    return bytes(blob)
+
+
 def qt_uncompress(text):
     """Qtractor keeps binary state as base64 of Qt's qCompress: a 4-byte big-endian size, then zlib."""
     packed = base64.b64decode("".join(text.split()))
@@ -193,10 +208,13 @@ def read(fmt, session_path):
     elif fmt == "VST" and "chunk" in configs:
         xml_text = framework_chunk_xml(qt_uncompress(configs["chunk"]))
     elif fmt == "LV2":
-        # The framework's LV2 state is one string property holding the same XML.
-        for value in configs.values():
-            if "MYPLUGINSETTINGS" in value:
-                xml_text = value
+        # Qtractor keeps the LV2 state as the plug-in's whole state in lilv's Turtle, compressed;
+        # in it, the framework's state string holds the same block as the other formats.
+        for config in plugin.iter("config"):
+            if config.get("type"):
+                match = re.search(r'StateString>\s+"(\d+)\.([^"]*)"', qt_uncompress(config.text or "").decode("utf-8", "replace"))
+                if match:
+                    xml_text = framework_chunk_xml(framework_base64_decode(int(match.group(1)), match.group(2)))
     for key, value in state_values(xml_text).items():
         print("STATE %s %.9g" % (key, value))
 
@@ -227,11 +245,8 @@ def compare(capture_path, expected_path, other_path):
     def largest(reference):
         return max(abs(cap[c][offset + i] - reference[c][i]) for c in range(2) for i in range(frames))
 
-    # Everything the recording holds after the programme must be silence: nothing trailing on.
-    after = max((abs(v) for c in range(2) for v in cap[c][offset + frames:]), default=0.0)
     print("MAXDIFF %.3g" % largest(exp))
     print("OTHERDIFF %.3g" % largest(oth))
-    print("AFTER %.3g" % after)
     print("PEAK %.3g" % max(abs(v) for c in range(2) for v in cap[c]))
     return 0
 

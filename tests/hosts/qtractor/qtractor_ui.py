@@ -100,25 +100,37 @@ def position(slider):
 
 
 def rows(form):
-    """Each parameter row of the form: its name and its widgets, in the order shown."""
+    """Each control row of the form: its name, its control and what shows its value as text.
+
+    Qtractor lays a row out by what the plug-in says of the parameter: "Name:", a slider and the
+    value as a label (a CLAP or VST 2 parameter) or as a spin box (an LV2 property); a toggle as a
+    check box with the name, and a label beside it or nothing."""
     found = []
     for row in walk(form):
         kids = [k for k in children(row) if k is not None]
         roles = [role(k) for k in kids]
-        if roles == ["label", "slider", "label"] and kids[0].get_name().endswith(":"):
+        if roles in (["label", "slider", "label"], ["label", "slider", "spin button"]) and kids[0].get_name().endswith(":"):
             found.append((kids[0].get_name()[:-1], kids[1], kids[2]))
-        elif roles == ["check box", "label"]:
-            found.append((kids[0].get_name(), kids[0], kids[1]))
+        elif roles in (["check box", "label"], ["check box"]):
+            found.append((kids[0].get_name(), kids[0], kids[-1]))
     return found
+
+
+def text_of(widget):
+    if role(widget) == "spin button":
+        return widget.get_text(0, -1)
+    if role(widget) == "check box":
+        return "on" if widget.get_state_set().contains(Atspi.StateType.CHECKED) else "off"
+    return widget.get_name()
 
 
 def print_form(form):
     for name, control, text in rows(form):
         if role(control) == "check box":
             on = control.get_state_set().contains(Atspi.StateType.CHECKED)
-            print("SHOWN %s %d %s" % (name, 1 if on else 0, text.get_name()))
+            print("SHOWN %s %d %s" % (name.replace(" ", "_"), 1 if on else 0, text_of(text)))
         else:
-            print("SHOWN %s %.6g %s" % (name, position(control), text.get_name()))
+            print("SHOWN %s %.6g %s" % (name.replace(" ", "_"), position(control), text_of(text)))
 
 
 def main(argv):
@@ -126,8 +138,11 @@ def main(argv):
         item = wait_for(lambda app: find_item(app, argv[2]), "the mixer's entry for " + argv[2])
         print("%d %d" % centre(item))
     elif len(argv) == 3 and argv[1] == "form":
-        form = wait_for(lambda app: find_form(app, argv[2]) if find_form(app, argv[2]) and rows(find_form(app, argv[2])) else None,
-                        "the form " + argv[2])
+        def form_with_rows(app):
+            form = find_form(app, argv[2])
+            return form if form is not None and rows(form) else None
+
+        form = wait_for(form_with_rows, "the form " + argv[2])
         print_form(form)
     elif len(argv) == 5 and argv[1] == "set":
         form = wait_for(lambda app: find_form(app, argv[2]), "the form " + argv[2])

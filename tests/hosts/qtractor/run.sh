@@ -194,14 +194,31 @@ check_saved() {
     return 0
 }
 
+# Whether a control of Qtractor's form shows VALUE: its slider within one of its 10000 steps, and
+# the value it writes beside it, where that is a number, within the last decimal it writes.
+shows_value() {
+    python3 - "$@" <<'EOF_PY'
+import sys
+position, text, want = sys.argv[1], sys.argv[2], float(sys.argv[3])
+ok = abs(float(position) - want) <= 1.01e-4
+try:
+    decimals = len(text.split(".")[1]) if "." in text else 0
+    ok = ok and abs(float(text) - want) <= 0.5 * 10 ** -decimals + 1e-9
+except ValueError:
+    pass
+sys.exit(0 if ok else 1)
+EOF_PY
+}
+
 # Checks what Qtractor's own form of the plug-in shows (FORM, from qtractor_ui.py form): the
 # defaults, with Amount at AMOUNT.
 check_shown() {
-    local shown=$1 amount=$2 when=$3 i want got
+    local shown=$1 amount=$2 when=$3 i want position text
     for i in "${!names[@]}"; do
         want=${defaults[$i]}; [ "${names[$i]}" = Amount ] && want=$amount
-        got=$(sed -n "s/^SHOWN ${names[$i]} \([^ ]*\) .*/\1/p" "$shown")
-        same_value "$got" "$want" || fail "$when: Qtractor shows ${names[$i]} at ${got:-nothing}, not $want"
+        read -r position text < <(sed -n "s/^SHOWN ${names[$i]} //p" "$shown")
+        shows_value "${position:-nan}" "${text:-}" "$want" \
+            || fail "$when: Qtractor shows ${names[$i]} at ${position:-nothing} (\"${text:-}\"), not $want"
     done
     echo "    Qtractor shows: $(sed -n 's/^SHOWN //p' "$shown" | tr '\n' ';')"
 }

@@ -3,7 +3,8 @@
 # under Wine, written from the SDK's interface headers only (the SDK JUCE 8 bundles, included from
 # the framework's checkout). It checks the module's exports, the description the plug-in gives in
 # ACFRegisterPlugin, its update query, its parameters, the audio of its algorithm at three sample
-# rates in mono and stereo against the Linux plug-in's, its saved state and the host's bypass; and
+# rates in mono and stereo against the Linux plug-in's, its saved state, the host's bypass and
+# where the host's automation lands; and
 # the plug-in's GUI opened and closed in a window of the host's through the AAX GUI interfaces.
 set(aax_host_sources "${CMAKE_CURRENT_SOURCE_DIR}/../tests/hosts/aax-host")
 set(aax_render_folder "${CMAKE_BINARY_DIR}/host-check/aax-render")
@@ -33,6 +34,8 @@ add_executable(palvero_aax_host_tests
     ${aax_host_sources}/AaxRenderTest.cpp
     ${aax_host_sources}/AaxStateTest.cpp
     ${aax_host_sources}/AaxBypassTest.cpp
+    ${aax_host_sources}/AaxAutomationTest.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/../tests/hosts/automation/AutomationMeasurement.cpp
     ${aax_host_sources}/AaxEffectGui.cpp
     ${aax_host_sources}/HostViewContainer.cpp
     ${aax_host_sources}/AaxEditorTest.cpp
@@ -77,6 +80,8 @@ palvero_add_aax_host_test(UpdateQuery "AaxUpdateQuery.*")
 palvero_add_aax_host_test(Instances "Tracks/AaxParameters.*:Pairs/AaxUndeclaredStems.*:AaxInstanceLifetime.*")
 palvero_add_aax_host_test(State "AaxState.*")
 palvero_add_aax_host_test(Bypass "Tracks/AaxBypass.*")
+# Where a value the host's automation plays back between render calls lands in the next call.
+palvero_add_aax_host_test(Automation "BetweenRenderCalls/AaxAutomation.*")
 
 # The audio, case by case: the AAX host renders, the Linux host check renders the same case from
 # the Linux VST3, and the Linux host check compares the two.

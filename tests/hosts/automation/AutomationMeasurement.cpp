@@ -11,7 +11,7 @@ namespace automation
 {
 namespace
 {
-// Output frames quieter than this carry too few significant bits for the gain between two renders.
+// Frames at or near silence give no usable gain between two renders; they are left out.
 constexpr double quietestUsableSample = 1.0e-6;
 
 // Out spans 12 dB: the gain between two renders is 12 dB times the difference of the values.

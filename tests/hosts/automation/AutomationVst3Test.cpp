@@ -43,6 +43,8 @@ constexpr double sampleRateHz = 48000.0;
 constexpr const char* moduleFolder = "/Contents/x86_64-linux/";
 #elif defined(__aarch64__)
 constexpr const char* moduleFolder = "/Contents/aarch64-linux/";
+#else
+ #error "the bundle folder of this architecture's VST3 module is not known here"
 #endif
 
 bool sameId (const TUID a, const FUID& b) { return FUnknownPrivate::iidEqual (a, b.toTUID()); }

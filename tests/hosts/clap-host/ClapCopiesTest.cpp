@@ -48,11 +48,15 @@ protected:
     void SetUp() override
     {
         ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "no display: run under xvfb-run";
+
+        // The build's copy first. The module defines symbols of the loader's "unique" kind (the
+        // standard library's tags); the loader binds every later copy's to the first module that
+        // defined them and keeps that module loaded for good, whatever the host unloads.
+        ASSERT_TRUE (BuiltClap::module().isLoaded()) << BuiltClap::module().error();
         std::filesystem::create_directories (copyPath.parent_path());
         std::filesystem::copy_file (PALVERO_CLAP_BINARY, copyPath, std::filesystem::copy_options::overwrite_existing);
         copy = std::make_unique<ClapModule> (copyPath.string());
         ASSERT_TRUE (copy->isLoaded()) << copy->error();
-        ASSERT_TRUE (BuiltClap::module().isLoaded()) << BuiltClap::module().error();
     }
 
     void TearDown() override

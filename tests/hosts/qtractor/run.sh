@@ -51,7 +51,7 @@ form_title="Palvero - Master Out"
 session_py() { python3 "$here/qtractor_session.py" "$@"; }
 ui() { /usr/bin/python3 "$here/qtractor_ui.py" "$@"; }
 
-failed=0
+failed=0 known=0
 check() {   # check DESCRIPTION COMMAND...: a CHECK line, and a failed command fails the test
     local what=$1; shift
     if "$@"; then echo "CHECK ok: $what"; else echo "CHECK FAIL: $what"; failed=1; fi
@@ -298,9 +298,35 @@ if [ -f "$work/saved-amount.qtr" ] && start_qtractor "$work/qtractor-2.log"; the
     quit_qtractor
 fi
 
+# A session that holds Qtractor's saved values for the parameters but no state of the plug-in's
+# own (one written by hand or by another program): Qtractor hands the VST 2 build each value as it
+# opens the session. Qtractor 0.9.31 queues a CLAP's values as parameter events and then empties
+# that queue before the plug-in's first parameter flush (README.md), so the CLAP comes up at its
+# defaults; that reading is reported as KNOWN rather than failed. The LV2 build's parameters are
+# properties, which Qtractor does not keep among those values.
+if [ "$format" != LV2 ]; then
+    echo "== $format: a session holding Amount 0.8 among Qtractor's saved values, with no plug-in state"
+    session_py make "$format" "$plugin" "$session" Enable=1 Trim=1 Amount=0.8 Wide=0.3 Bass=0 Out=0.5
+    if start_qtractor "$work/qtractor-3.log" && save_session "$work/saved-values-only.qtr"; then
+        session_py read "$format" "$work/saved-values-only.qtr" >"$work/values-only.txt"
+        taken=$(value_of STATE dbAmount "$work/values-only.txt")
+        if [ "$format" = VST ]; then
+            check_saved "$work/values-only.txt" 0.8 "opened from saved values alone"
+        elif same_value "$taken" 0.8; then
+            check_saved "$work/values-only.txt" 0.8 "opened from saved values alone"
+        else
+            grep -q '^PLUGINS 1$' "$work/values-only.txt" || fail "opened from saved values alone: Palvero is not on the Master bus"
+            known=$((known + 1))
+            echo "KNOWN: opened from saved values alone, the CLAP holds Amount = ${taken:-nothing} (Qtractor 0.9.31 drops a CLAP's values queued before its first flush)"
+        fi
+        quit_qtractor
+    fi
+fi
+
 unknown=$(cat "$work"/qtractor-*.log 2>/dev/null | grep -c 'alsa-seq-standin: request')
-echo "== $format in Qtractor: $(grep -h '^MAXDIFF' "$work/compare.txt" 2>/dev/null) at offset $(sed -n 's/^OFFSET //p' "$work/compare.txt" 2>/dev/null);" \
-     "sequencer requests refused: $unknown; $(elapsed)"
+echo "== $format in Qtractor: largest difference to palvero-render $(sed -n 's/^MAXDIFF //p' "$work/compare.txt" 2>/dev/null)" \
+     "at an offset of $(sed -n 's/^OFFSET //p' "$work/compare.txt" 2>/dev/null) frames; sequencer requests refused: $unknown;" \
+     "$known known wrong readings; $(elapsed)"
 if [ $failed -ne 0 ]; then
     echo "FAILED"
     exit 1

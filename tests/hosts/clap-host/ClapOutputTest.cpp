@@ -26,6 +26,11 @@ struct Format
     bool doublePrecision;
 };
 
+void PrintTo (const Format& format, std::ostream* out)
+{
+    *out << (format.channels == 1 ? "mono" : "stereo") << " at " << format.rateHz << " Hz in " << (format.doublePrecision ? 64 : 32) << "-bit buffers";
+}
+
 const PalveroRender::Settings settingsHeard[] = {
     {},                                                                              // the defaults
     { true, 0.75, 0.9, 0.1, 0.6, 0.625 },                                             // pushed hard

@@ -134,6 +134,12 @@ TEST_F (ClapPanel, OpensPaintedAsItsArtAndClosesTwentyTimesLeavingNothingBehind)
     EXPECT_LE (instance->host().timersRegistered(), timersAfterFirstCycle);
     EXPECT_LE (instance->host().descriptorsWatched(), descriptorsAfterFirstCycle);
 
+    // A plug-in that cannot be called back for descriptors has the host watch none.
+    if (instance->extension<clap_plugin_posix_fd_support> (CLAP_EXT_POSIX_FD_SUPPORT) == nullptr)
+    {
+        EXPECT_EQ (descriptorsAfterFirstCycle, 0u);
+    }
+
     // The last instance takes its timers, descriptors and windows with it.
     auto& host = instance->host();
     withinTimeLimit ("destroying the instance", [&] { instance->destroy(); });
@@ -144,16 +150,16 @@ TEST_F (ClapPanel, OpensPaintedAsItsArtAndClosesTwentyTimesLeavingNothingBehind)
 }
 
 // The host's timer is what moves the panel: a host that serves timers but watches no descriptors
-// gets it painted; one that offers no timers never does, though the panel opens and closes. (On
+// gets it painted; one that offers neither never does, though the panel opens and closes. (On
 // JUCE 7.0.5 the wrapper offers no clap.posix-fd-support at all and drives the framework's message
-// loop, the window system's events included, from its timer; on later versions it watches the
+// loop, the window system's events included, from its timer alone; later versions watch the
 // framework's descriptors as well.)
-TEST_F (ClapPanel, IsPaintedOnlyInAHostThatServesTimers)
+TEST_F (ClapPanel, IsPaintedByTheHostsTimerAndNotAtAllWithoutIt)
 {
     struct Case { const char* host; bool timerSupport, posixFdSupport, painted; };
     const Case cases[] = {
         { "timers alone", true, false, true },
-        { "descriptors alone", false, true, false },
+        { "neither timers nor descriptors", false, false, false },
     };
 
     for (const auto& c : cases)

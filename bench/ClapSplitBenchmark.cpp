@@ -103,9 +103,15 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
 
+        // Single runs, or the medians of repeated ones (--benchmark_repetitions).
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.counters.count ("per frame") != 0)
-                rows.push_back ({ run.benchmark_name(), run.counters.at ("per frame").value });
+            if (run.counters.count ("per frame") != 0)
+            {
+                if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+                    rows.push_back ({ run.run_name.str(), run.counters.at ("per frame").value });
+                else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                    rows.push_back ({ run.run_name.str() + " (median)", run.counters.at ("per frame").value });
+            }
     }
 
     struct Row { std::string name; double secondsPerFrame; };
@@ -138,7 +144,7 @@ int main (int argc, char** argv)
         if (row.name.find ("/0 events") != std::string::npos)
             withoutEvents[row.name.substr (0, row.name.find ('/'))] = row.secondsPerFrame;
 
-    std::printf ("\n%-34s %12s %14s\n", "512-frame blocks at 48 kHz", "ns per frame", "ns per event");
+    std::printf ("\n%-43s %12s %14s\n", "512-frame blocks at 48 kHz", "ns per frame", "ns per event");
     for (const auto& row : reporter.rows)
     {
         const auto kind = row.name.substr (0, row.name.find ('/'));
@@ -146,10 +152,10 @@ int main (int argc, char** argv)
         const auto base = withoutEvents.count (kind) != 0 ? withoutEvents[kind] : 0.0;
 
         if (events > 0 && base > 0.0)
-            std::printf ("%-34s %12.2f %14.1f\n", row.name.c_str(), row.secondsPerFrame * 1.0e9,
+            std::printf ("%-43s %12.2f %14.1f\n", row.name.c_str(), row.secondsPerFrame * 1.0e9,
                          (row.secondsPerFrame - base) * blockSize / events * 1.0e9);
         else
-            std::printf ("%-34s %12.2f %14s\n", row.name.c_str(), row.secondsPerFrame * 1.0e9, "");
+            std::printf ("%-43s %12.2f %14s\n", row.name.c_str(), row.secondsPerFrame * 1.0e9, "");
     }
 
     benchmark::Shutdown();

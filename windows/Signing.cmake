@@ -8,8 +8,9 @@
 #         [-DPALVERO_SIGNING_TIMESTAMP_URL=<RFC 3161 time-stamp server>]
 #   cmake --build <build> --target palvero_installer
 #
-# Then the VST 2 DLL and the VST3 bundle are signed as copies in <build>/signed/ (the build's own
-# binaries, which the other tests load, stay as linked), the installer packs those copies, and
+# Then the VST 2 DLL, the VST3 bundle and, when the build has it, the CLAP are signed as copies in
+# <build>/signed/ (the build's own binaries, which the other tests load, stay as linked), the
+# installer packs those copies, and
 # makensis has the uninstaller signed before packing it and the installer once it is written.
 # Every signature is SHA-256 (SignFile.cmake); it carries a time stamp only when a server is
 # named, since a build machine may have no network.
@@ -87,8 +88,10 @@ if(PALVERO_SIGNING_CERTIFICATE)
     message(STATUS "Signing the Windows release with ${PALVERO_SIGNING_CERTIFICATE}")
 endif()
 
-# The signed copies: palvero_signed_vst2 and palvero_signed_vst3 name the DLLs (generator
-# expressions, for commands), palvero_signed_stamp the file to depend on.
+# The signed copies: palvero_signed_vst2, palvero_signed_vst3 and palvero_signed_clap (empty
+# without the CLAP) name the DLLs (generator expressions, for commands), palvero_signed_stamp the
+# file to depend on.
+set(palvero_signed_clap "")
 if(palvero_signing)
     set(signed_dir "${CMAKE_BINARY_DIR}/signed")
     set(palvero_signed_vst2 "${signed_dir}/VST/$<TARGET_FILE_NAME:Palvero_VST>")
@@ -99,15 +102,27 @@ if(palvero_signing)
     if(PALVERO_SIGNING_PASSWORD_FILE)
         list(APPEND signing_inputs "${PALVERO_SIGNING_PASSWORD_FILE}")
     endif()
+    set(clap_signing_commands "")
+    set(clap_signing_dependency "")
+    set(signed_what "the VST 2 DLL and the VST3 bundle")
+    if(TARGET Palvero_CLAP)
+        set(palvero_signed_clap "${signed_dir}/CLAP/$<TARGET_FILE_NAME:Palvero_CLAP>")
+        set(clap_signing_commands
+            COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:Palvero_CLAP>" "${palvero_signed_clap}"
+            COMMAND ${palvero_sign_command} "${palvero_signed_clap}")
+        set(clap_signing_dependency Palvero_CLAP)
+        set(signed_what "the VST 2 DLL, the VST3 bundle and the CLAP")
+    endif()
     add_custom_command(OUTPUT "${palvero_signed_stamp}"
-        COMMAND "${CMAKE_COMMAND}" -E rm -rf "${signed_dir}/VST" "${signed_dir}/VST3"
+        COMMAND "${CMAKE_COMMAND}" -E rm -rf "${signed_dir}/VST" "${signed_dir}/VST3" "${signed_dir}/CLAP"
         COMMAND "${CMAKE_COMMAND}" -E copy "$<TARGET_FILE:Palvero_VST>" "${palvero_signed_vst2}"
         COMMAND ${palvero_sign_command} "${palvero_signed_vst2}"
         COMMAND "${CMAKE_COMMAND}" -E copy_directory "$<TARGET_FILE_DIR:Palvero_VST3>/../.." "${signed_vst3_bundle}"
         COMMAND ${palvero_sign_command} "${palvero_signed_vst3}"
+        ${clap_signing_commands}
         COMMAND "${CMAKE_COMMAND}" -E touch "${palvero_signed_stamp}"
-        DEPENDS Palvero_VST Palvero_VST3 ${signing_inputs}
-        COMMENT "Signing copies of the VST 2 DLL and the VST3 bundle"
+        DEPENDS Palvero_VST Palvero_VST3 ${clap_signing_dependency} ${signing_inputs}
+        COMMENT "Signing copies of ${signed_what}"
         VERBATIM)
     add_custom_target(palvero_signed_plugins DEPENDS "${palvero_signed_stamp}")
 endif()

@@ -18,17 +18,31 @@ endif()
 if(palvero_signing)
     set(installer_vst2_binary "${palvero_signed_vst2}")
     set(installer_vst3_binary "${palvero_signed_vst3}")
+    set(installer_clap_binary "${palvero_signed_clap}")
     set(installer_plugin_dependencies "${palvero_signed_stamp}")
 else()
     set(installer_vst2_binary "$<TARGET_FILE:Palvero_VST>")
     set(installer_vst3_binary "$<TARGET_FILE:Palvero_VST3>")
+    set(installer_clap_binary "")
+    if(TARGET Palvero_CLAP)
+        set(installer_clap_binary "$<TARGET_FILE:Palvero_CLAP>")
+    endif()
     set(installer_plugin_dependencies "")
+endif()
+# The CLAP is a component only when the build has it; without it the installer is the three
+# formats alone.
+set(installer_clap_target "")
+set(built_clap "")
+if(TARGET Palvero_CLAP)
+    set(installer_clap_target Palvero_CLAP)
+    set(built_clap "$<TARGET_FILE:Palvero_CLAP>")
 endif()
 
 # The Windows installer (windows/installer/): <product>-<version>-win64-setup.exe, made with NSIS's
 # makensis from Palvero.nsi.in. It puts the VST3 bundle into the common VST3 folder, the AAX bundle
-# into the common AAX folder and the VST 2 DLL into a folder of the user's choice, each format a
-# component the user can leave out, and registers an uninstaller; see the script's header for its
+# into the common AAX folder, the CLAP (when built) into the common CLAP folder and the VST 2 DLL
+# into a folder of the user's choice, each format a component the user can leave out, and
+# registers an uninstaller; see the script's header for its
 # command line. Name, company, web site, copyright and version are the plug-in target's (the main
 # project's PROJECT_VERSION), so the installer says what the binaries say.
 find_program(PALVERO_MAKENSIS makensis)
@@ -76,10 +90,11 @@ else()
             "-DVST2_BINARY=${installer_vst2_binary}"
             "-DVST3_BINARY=${installer_vst3_binary}"
             "-DAAX_BINARY=${installer_aax_binary}"
+            "-DCLAP_BINARY=${installer_clap_binary}"
             "-DOUTPUT=${PALVERO_INSTALLER_OUTPUT}"
             ${installer_sign_arguments}
             -P "${CMAKE_CURRENT_SOURCE_DIR}/installer/MakeInstaller.cmake"
-        DEPENDS Palvero_VST Palvero_VST3 Palvero_AAX ${installer_plugin_dependencies}
+        DEPENDS Palvero_VST Palvero_VST3 Palvero_AAX ${installer_clap_target} ${installer_plugin_dependencies}
             "${CMAKE_BINARY_DIR}/installer/Palvero.nsi"
             "${PALVERO_INSTALLER_LICENSE}"
             "${CMAKE_CURRENT_SOURCE_DIR}/installer/MakeInstaller.cmake"
@@ -91,13 +106,20 @@ endif()
 # The installer's tests (windows/installer/InstallerTest.cmake): its version information; signing
 # with a throw-away certificate; then under Wine in a prefix of their own, made afresh by
 # Wine.Installer.Prefix, so that what they find installed is the installer's doing: install every
-# format, load the installed VST3 and VST 2 plug-ins, uninstall; each format left out; how the
-# VST 2 folder is chosen; installing over an installed version; what it must refuse; the signed
-# installer.
+# format, load the installed VST3, VST 2 and CLAP plug-ins, uninstall; each format left out; how
+# the VST 2 folder is chosen; installing over an installed version (and, in a build with the CLAP,
+# an installer without it over one with it); what it must refuse; the signed installer.
 if(PALVERO_MAKENSIS)
     find_program(PALVERO_WINESERVER NAMES wineserver wineserver-stable PATHS /usr/lib/wine)
     find_program(PALVERO_OPENSSL openssl)
     string(REPLACE ";" "|" installer_wine_runner "${wine_runner}")
+    set(installer_clap_loader "")
+    set(installer_clap_id "")
+    if(TARGET palvero_clap_loader)
+        set(installer_clap_loader "$<TARGET_FILE:palvero_clap_loader>")
+        # the ID the CLAP declares is the product's bundle ID
+        get_target_property(installer_clap_id Palvero JUCE_BUNDLE_ID)
+    endif()
     set(installer_test_arguments
         "-DINSTALLER=${PALVERO_INSTALLER_OUTPUT}"
         "-DWINE=${installer_wine_runner}"
@@ -106,8 +128,12 @@ if(PALVERO_MAKENSIS)
         "-DVST2_BINARY=${installer_vst2_binary}"
         "-DVST3_BINARY=${installer_vst3_binary}"
         "-DAAX_BINARY=${installer_aax_binary}"
+        "-DCLAP_BINARY=${installer_clap_binary}"
         "-DBUILT_VST2=$<TARGET_FILE:Palvero_VST>"
         "-DBUILT_VST3=$<TARGET_FILE:Palvero_VST3>"
+        "-DBUILT_CLAP=${built_clap}"
+        "-DCLAP_LOADER=${installer_clap_loader}"
+        "-DCLAP_ID=${installer_clap_id}"
         "-DBUILD_SIGNED=${palvero_signing}"
         "-DLICENSE=${PALVERO_INSTALLER_LICENSE}"
         "-DPRODUCT=${installer_PRODUCT_NAME}"

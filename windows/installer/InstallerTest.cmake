@@ -6,38 +6,43 @@
 #
 # CASE:
 #   prefix     a fresh Wine prefix for the other cases
-#   version    the installer's own version information, 64-bit image and administrator manifest
+#   version    the installer's own version information (its description naming the CLAP exactly
+#              when it packs one), 64-bit image and administrator manifest
 #   install    install every format, the VST 2 plug-in into a chosen folder: every file where it
 #              belongs and identical to the built one, the AAX bundle folder and its desktop.ini
 #              marked system, nothing else added, the uninstall key; the installed VST3 and VST 2
-#              plug-ins load in the host check; the registered quiet uninstall leaves C: and the
-#              registry as they were
+#              plug-ins load in the host check, the installed CLAP in the CLAP loader; the
+#              registered quiet uninstall leaves C: and the registry as they were
 #   components each format left out in turn (/COMPONENTS=) is not installed, and the VST 2 folder
-#              is not looked at without VST 2; the warning when the C++ runtime is missing; an AAX
-#              folder shared with another plug-in keeps it after uninstalling
+#              is not looked at without VST 2; the warning when the C++ runtime is missing; AAX and
+#              CLAP folders shared with other plug-ins keep them after uninstalling
 #   folders    how the VST 2 folder is chosen (default, /VST2DIR= quoted or not, /D=, /VST2DIR= over
 #              /D=, the host-wide folder in HKLM\Software\VST) and a folder shared with other
 #              plug-ins, which stays with them after uninstalling
 #   reinstall  over an installed version: the same folder by default, a stale file in each bundle
 #              gone, moving to another VST 2 folder takes the plug-in out of the old one, and fewer
-#              formats take the others away with the folders made for them
+#              formats take the others away with the folders made for them; with the CLAP, an
+#              installer made without it takes the installed CLAP away and refuses
+#              /COMPONENTS=CLAP
 #   refuse     what it must refuse with exit code 2, the reason on standard error and nothing
 #              installed: VST 2 folders that cannot take the plug-in (a file, in a file, read-only,
 #              on no drive, relative, empty), /COMPONENTS= naming no format or an unknown one, an
-#              AAX folder that cannot be made
-#   sign       (no Wine) Authenticode with a certificate made here: copies of the built VST 2 and
-#              VST3 DLLs signed by SignFile.cmake (password from a file, from the environment, a
+#              AAX or CLAP folder that cannot be made
+#   sign       (no Wine) Authenticode with a certificate made here: copies of the built VST 2, VST3
+#              and CLAP DLLs signed by SignFile.cmake (password from a file, from the environment, a
 #              wrong one refused), an installer made by MakeInstaller.cmake with signing; each
 #              signature SHA-256 and verified against that certificate, the password nowhere in
 #              the output or the files made; the build's own installer and plug-ins signed only
 #              when the build signs
 #   signed     the installer CASE=sign made: it installs, its signed plug-ins load in the host
-#              check, the uninstaller it wrote is signed, and it uninstalls
+#              check and the CLAP loader, the uninstaller it wrote is signed, and it uninstalls
 #
 # Other arguments: WINE (the Wine command; "|" between its words), WINESERVER, HOST_CHECK
-# (palvero_host_check.exe), VST2_BINARY, VST3_BINARY, AAX_BINARY (the plug-ins the installer
-# packs; the AAX as the DLL inside its bundle), BUILT_VST2, BUILT_VST3 (the plug-ins as linked),
-# BUILD_SIGNED (whether the build signs), LICENSE, PRODUCT, COMPANY, VERSION, WEBSITE, COPYRIGHT,
+# (palvero_host_check.exe), VST2_BINARY, VST3_BINARY, AAX_BINARY, CLAP_BINARY (the plug-ins the
+# installer packs; the AAX as the DLL inside its bundle; CLAP_BINARY empty when the build has no
+# CLAP), BUILT_VST2, BUILT_VST3, BUILT_CLAP (the plug-ins as linked), CLAP_LOADER
+# (palvero_clap_loader.exe) and CLAP_ID (the ID the CLAP declares), BUILD_SIGNED (whether the
+# build signs), LICENSE, PRODUCT, COMPANY, VERSION, WEBSITE, COPYRIGHT,
 # OBJDUMP, WINDRES, WORK_DIR (scratch folder); for signing MAKENSIS, SCRIPT (the configured .nsi),
 # MAKE_INSTALLER, SIGN_FILE (MakeInstaller.cmake, SignFile.cmake), OSSLSIGNCODE, OPENSSL.
 
@@ -57,10 +62,16 @@ get_filename_component(vst2_file_name "${BUILT_VST2}" NAME)
 set(signed_installer "${signing_dir}/${PRODUCT}-${VERSION}-win64-setup.exe")
 set(signed_vst2 "${signing_dir}/VST/${vst2_file_name}")
 set(signed_vst3 "${signing_dir}/VST3/${vst3_bundle_name}/${built_vst3_in_bundle}")
+set(signed_clap "")
+if(BUILT_CLAP)
+    get_filename_component(clap_file_name "${BUILT_CLAP}" NAME)
+    set(signed_clap "${signing_dir}/CLAP/${clap_file_name}")
+endif()
 if(CASE STREQUAL "signed")
     set(INSTALLER "${signed_installer}")
     set(VST2_BINARY "${signed_vst2}")
     set(VST3_BINARY "${signed_vst3}")
+    set(CLAP_BINARY "${signed_clap}")
 endif()
 
 if(NOT EXISTS "${INSTALLER}")
@@ -158,9 +169,16 @@ if(CASE STREQUAL "version")
         endif()
     endforeach()
     string(REGEX MATCH "VALUE \"FileDescription\", \"([^\"\n]*)\"" description "${resources}")
-    string(FIND "${CMAKE_MATCH_1}" "${PRODUCT} ${VERSION}" at)
+    set(file_description "${CMAKE_MATCH_1}")
+    string(FIND "${file_description}" "${PRODUCT} ${VERSION}" at)
     if(at EQUAL -1)
-        fail("version information: FileDescription '${CMAKE_MATCH_1}' does not name ${PRODUCT} ${VERSION}")
+        fail("version information: FileDescription '${file_description}' does not name ${PRODUCT} ${VERSION}")
+    endif()
+    string(FIND "${file_description}" "CLAP" at)
+    if(CLAP_BINARY AND at EQUAL -1)
+        fail("version information: FileDescription '${file_description}' does not name the CLAP it installs")
+    elseif(NOT CLAP_BINARY AND NOT at EQUAL -1)
+        fail("version information: FileDescription '${file_description}' names a CLAP the build does not have")
     endif()
     # The manifest is kept as plain text in the resources.
     file(STRINGS "${INSTALLER}" levels REGEX "requestedExecutionLevel")
@@ -236,6 +254,9 @@ if(CASE STREQUAL "sign")
         "-DCERTIFICATE=${signing_dir}/certificate.pfx" "-DDESCRIPTION=${PRODUCT}" "-DURL=${WEBSITE}")
     file(COPY "${BUILT_VST2}" DESTINATION "${signing_dir}/VST")
     file(COPY "${built_vst3_bundle}" DESTINATION "${signing_dir}/VST3")
+    if(BUILT_CLAP)
+        file(COPY "${BUILT_CLAP}" DESTINATION "${signing_dir}/CLAP")
+    endif()
     file(COPY_FILE "${BUILT_VST2}" "${signing_dir}/wrong-password.dll")
 
     # name, file, password option, whether it signs
@@ -243,6 +264,9 @@ if(CASE STREQUAL "sign")
         "VST 2 DLL, password from a file|${signed_vst2}|-DPASSWORD_FILE=${signing_dir}/password.txt|yes"
         "VST3 DLL, password from the environment|${signed_vst3}|-DPASSWORD_VARIABLE=${password_variable}|yes"
         "a wrong password|${signing_dir}/wrong-password.dll|-DPASSWORD_FILE=${signing_dir}/wrong-password.txt|no")
+    if(BUILT_CLAP)
+        list(APPEND cases "CLAP DLL, password from a file|${signed_clap}|-DPASSWORD_FILE=${signing_dir}/password.txt|yes")
+    endif()
     foreach(row IN LISTS cases)
         string(REPLACE "|" ";" row "${row}")
         list(GET row 0 name)
@@ -272,7 +296,8 @@ if(CASE STREQUAL "sign")
     list(JOIN sign_command "|" sign_command)
     execute_process(COMMAND "${CMAKE_COMMAND}" "-DMAKENSIS=${MAKENSIS}" "-DSCRIPT=${SCRIPT}"
             "-DFILE_LIST=${signing_dir}/PalveroFiles.nsh" "-DVST2_BINARY=${signed_vst2}"
-            "-DVST3_BINARY=${signed_vst3}" "-DAAX_BINARY=${AAX_BINARY}" "-DOUTPUT=${signed_installer}"
+            "-DVST3_BINARY=${signed_vst3}" "-DAAX_BINARY=${AAX_BINARY}" "-DCLAP_BINARY=${signed_clap}"
+            "-DOUTPUT=${signed_installer}"
             "-DSIGN_COMMAND=${sign_command}" -P "${MAKE_INSTALLER}"
         RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
     string(APPEND all_output "${output}")
@@ -291,9 +316,13 @@ if(CASE STREQUAL "sign")
     endforeach()
 
     # what the build itself made: signed when it signs, never otherwise; the plug-ins as linked never
-    foreach(row IN ITEMS "installer|${INSTALLER}|${BUILD_SIGNED}" "VST 2 DLL it packs|${VST2_BINARY}|${BUILD_SIGNED}"
-                         "VST3 DLL it packs|${VST3_BINARY}|${BUILD_SIGNED}" "VST 2 DLL as linked|${BUILT_VST2}|OFF"
-                         "VST3 DLL as linked|${BUILT_VST3}|OFF")
+    set(built_files "installer|${INSTALLER}|${BUILD_SIGNED}" "VST 2 DLL it packs|${VST2_BINARY}|${BUILD_SIGNED}"
+                    "VST3 DLL it packs|${VST3_BINARY}|${BUILD_SIGNED}" "VST 2 DLL as linked|${BUILT_VST2}|OFF"
+                    "VST3 DLL as linked|${BUILT_VST3}|OFF")
+    if(BUILT_CLAP)
+        list(APPEND built_files "CLAP it packs|${CLAP_BINARY}|${BUILD_SIGNED}" "CLAP as linked|${BUILT_CLAP}|OFF")
+    endif()
+    foreach(row IN LISTS built_files)
         string(REPLACE "|" ";" row "${row}")
         list(GET row 0 name)
         list(GET row 1 built_file)
@@ -320,6 +349,8 @@ get_filename_component(vst2_name "${VST2_BINARY}" NAME)
 # is installed into, installed.<format> the installed bundle folder.
 set(folder.VST3 [[C:\Program Files\Common Files\VST3]])
 set(folder.AAX [[C:\Program Files\Common Files\Avid\Audio\Plug-Ins]])
+# The CLAP is one file in the folder CLAP hosts scan, %COMMONPROGRAMFILES%\CLAP.
+set(folder.CLAP [[C:\Program Files\Common Files\CLAP]])
 foreach(format_and_binary IN ITEMS "VST3|${VST3_BINARY}" "AAX|${AAX_BINARY}")
     string(REPLACE "|" ";" format_and_binary "${format_and_binary}")
     list(GET format_and_binary 0 format)
@@ -331,6 +362,11 @@ endforeach()
 file(RELATIVE_PATH vst3_in_bundle "${bundle.VST3}" "${VST3_BINARY}")
 string(REPLACE "/" "\\" vst3_in_bundle "${vst3_in_bundle}")
 set(all_formats VST3 VST2 AAX)
+if(CLAP_BINARY)
+    list(APPEND all_formats CLAP)
+    get_filename_component(clap_name "${CLAP_BINARY}" NAME)
+    set(installed.CLAP "${folder.CLAP}\\${clap_name}")
+endif()
 
 # C:\a\b -> <prefix>/drive_c/a/b, Z:\a -> /a
 function(unix_path output path)
@@ -444,7 +480,7 @@ endmacro()
 function(reset_prefix)
     run_wine(result output reg delete "${uninstall_key}" /f)
     run_wine(result output reg delete [[HKLM\Software\VST]] /f)
-    foreach(folder IN LISTS ARGN ITEMS "${folder.VST3}" [[C:\Program Files\Common Files\Avid]]
+    foreach(folder IN LISTS ARGN ITEMS "${folder.VST3}" [[C:\Program Files\Common Files\Avid]] "${folder.CLAP}"
                                         "${program_files}\\${COMPANY}" [[C:\Program Files\Steinberg]])
         unix_path(folder "${folder}")
         file(REMOVE_RECURSE "${folder}")
@@ -505,10 +541,10 @@ function(windows_attributes output path)
     set(${output} "${letters}" PARENT_SCOPE)
 endfunction()
 
-# After installing <formats> (a list of VST3, VST2, AAX) with the VST 2 folder <vst2_folder>:
+# After installing <formats> (a list of VST3, VST2, AAX, CLAP) with the VST 2 folder <vst2_folder>:
 # C: has gained exactly the installed files and the folders made for them, each file is the
 # built one, the AAX bundle folder and its desktop.ini are marked system (and only they), and
-# the uninstall key says what it should. created.VST3, created.VST2, created.AAX and
+# the uninstall key says what it should. created.VST3, created.VST2, created.AAX, created.CLAP and
 # created.program (set by the caller, see note_missing_folders) name the first folder each
 # destination had to have created, "" when it existed: the installation made them and records
 # them for the uninstaller.
@@ -540,6 +576,14 @@ function(expect_installed what before formats vst2_folder)
         list(APPEND expected ${chain} "${vst2_entry}")
         expect_same_file("${vst2_folder}\\${vst2_name}" "${VST2_BINARY}")
         file(SIZE "${VST2_BINARY}" size)
+        math(EXPR installed_bytes "${installed_bytes} + ${size}")
+    endif()
+    if("CLAP" IN_LIST formats)
+        created_chain(chain "${created.CLAP}" "${folder.CLAP}")
+        drive_c_entry(clap_entry "${installed.CLAP}")
+        list(APPEND expected ${chain} "${clap_entry}")
+        expect_same_file("${installed.CLAP}" "${CLAP_BINARY}")
+        file(SIZE "${CLAP_BINARY}" size)
         math(EXPR installed_bytes "${installed_bytes} + ${size}")
     endif()
     created_chain(chain "${created.program}" "${program_folder}")
@@ -606,6 +650,7 @@ function(expect_installed what before formats vst2_folder)
             "CreatedVst3Folders|${created.VST3}"
             "CreatedVst2Folders|${created.VST2}"
             "CreatedAaxFolders|${created.AAX}"
+            "CreatedClapFolders|${created.CLAP}"
             "CreatedProgramFolders|${created.program}")
         string(FIND "${row}" "|" bar)
         string(SUBSTRING "${row}" 0 ${bar} name)
@@ -655,10 +700,14 @@ endfunction()
 # Sets created.<destination> for expect_installed: the first folder missing now of each
 # destination, the VST 2 one being <vst2_folder>.
 function(note_missing_folders vst2_folder)
-    foreach(row IN ITEMS "VST2|${vst2_folder}" "VST3|${folder.VST3}" "AAX|${folder.AAX}" "program|${program_folder}")
+    foreach(row IN ITEMS "VST2|${vst2_folder}" "VST3|${folder.VST3}" "AAX|${folder.AAX}" "CLAP|${folder.CLAP}"
+                         "program|${program_folder}")
         string(REGEX MATCH "^([^|]*)\\|(.*)$" matched "${row}")
         set(destination "${CMAKE_MATCH_1}")
         first_missing_folder(top "${CMAKE_MATCH_2}")
+        if(destination STREQUAL "CLAP" AND NOT CLAP_BINARY)
+            set(top "")
+        endif()
         set(created.${destination} "${top}" PARENT_SCOPE)
     endforeach()
 endfunction()
@@ -681,7 +730,8 @@ function(install_and_uninstall what arguments formats vst2_folder)
     set(installer_output "${output}" PARENT_SCOPE)
 endfunction()
 
-# The installed VST 2 and VST3 plug-ins load and process in the host check.
+# The installed VST 2 and VST3 plug-ins load and process in the host check, the installed CLAP in
+# the CLAP loader, as a CLAP host would find it.
 function(expect_installed_plugins_load vst2_folder)
     foreach(format IN ITEMS VST VST3)
         if(format STREQUAL "VST")
@@ -695,6 +745,18 @@ function(expect_installed_plugins_load vst2_folder)
             fail("host check on the installed ${plugin}: exit ${result}\n${output}")
         endif()
     endforeach()
+    if(CLAP_BINARY)
+        if(NOT CLAP_LOADER)
+            fail("the installer packs a CLAP, and no CLAP loader was built to load it")
+            return()
+        endif()
+        run_wine(result output "${CLAP_LOADER}" "${installed.CLAP}" "${CLAP_ID}")
+        if(NOT result EQUAL 0)
+            fail("CLAP loader on the installed ${installed.CLAP}: exit ${result}\n${output}")
+        else()
+            message(STATUS "${output}")
+        endif()
+    endif()
 endfunction()
 
 # --- cases -------------------------------------------------------------------------------------------
@@ -720,22 +782,35 @@ if(CASE STREQUAL "install" OR CASE STREQUAL "signed")
     expect_uninstalled("${CASE}" "${before}")
 
 elseif(CASE STREQUAL "components")
-    # name, arguments ("|" between them), formats installed, whether the C++ runtime is there
+    # name, arguments ("|" between them), formats installed, whether the C++ runtime is there;
+    # <clap> is the CLAP among them when the build has it
     set(cases
-        [[VST3 left out|/COMPONENTS=vst2,aax|VST2 AAX|present]]
-        [[VST 2 left out, its unusable folder not looked at|/COMPONENTS=VST3,AAX|/VST2DIR=Q:\VST2|VST3 AAX|present]]
-        [[AAX left out, without the C++ runtime|/COMPONENTS=VST3, VST2|VST3 VST2|missing]])
+        [[VST3 left out|/COMPONENTS=vst2,aax<clap>|VST2 AAX<clap>|present]]
+        [[VST 2 left out, its unusable folder not looked at|/COMPONENTS=VST3,AAX<clap>|/VST2DIR=Q:\VST2|VST3 AAX<clap>|present]]
+        [[AAX left out, without the C++ runtime|/COMPONENTS=VST3, VST2<clap>|VST3 VST2<clap>|missing]])
+    set(clap_component "")
+    set(clap_format "")
+    if(CLAP_BINARY)
+        list(APPEND cases [[CLAP left out|/COMPONENTS=Vst3,VST2,AAX|VST3 VST2 AAX|present]])
+        set(clap_component ",clap")
+        set(clap_format " CLAP")
+    endif()
     reset_prefix()
-    # another AAX plug-in already in the AAX folder
+    # another AAX plug-in already in the AAX folder, another CLAP in the CLAP folder
     unix_path(other_aax "${folder.AAX}\\Other.aaxplugin\\Contents\\x64\\Other.aaxplugin")
     file(WRITE "${other_aax}" "another plug-in")
+    unix_path(other_clap "${folder.CLAP}\\Other.clap")
+    if(CLAP_BINARY)
+        file(WRITE "${other_clap}" "another plug-in")
+    endif()
     unix_path(runtime_dll [[C:\windows\system32\vcruntime140.dll]])
 
     foreach(row IN LISTS cases)
         string(REGEX MATCH "^([^|]*)\\|(.*)\\|([^|]*)\\|([^|]*)$" matched "${row}")
         set(name "${CMAKE_MATCH_1}")
-        set(arguments "${CMAKE_MATCH_2}")
-        string(REPLACE " " ";" formats "${CMAKE_MATCH_3}")
+        string(REPLACE "<clap>" "${clap_component}" arguments "${CMAKE_MATCH_2}")
+        string(REPLACE "<clap>" "${clap_format}" formats "${CMAKE_MATCH_3}")
+        string(REPLACE " " ";" formats "${formats}")
         set(runtime "${CMAKE_MATCH_4}")
         if(runtime STREQUAL "missing")
             file(RENAME "${runtime_dll}" "${runtime_dll}.hidden")
@@ -754,6 +829,9 @@ elseif(CASE STREQUAL "components")
 
     if(NOT EXISTS "${other_aax}")
         fail("the AAX folder lost the other plug-in")
+    endif()
+    if(CLAP_BINARY AND NOT EXISTS "${other_clap}")
+        fail("the CLAP folder lost the other plug-in")
     endif()
     reset_prefix()
 
@@ -822,10 +900,49 @@ elseif(CASE STREQUAL "reinstall")
     set(created.VST2 [[C:\New VST2]])
     expect_installed("third installation, another folder" "${clean}" "${all_formats}" "${new_folder}")
 
-    # VST3 alone: the VST 2 and AAX plug-ins go, with the folders made for them
+    if(CLAP_BINARY)
+        # An installer made without the CLAP, over one with it: it has no CLAP to offer, and the
+        # CLAP installed before goes with the folder made for it, as any format left out does.
+        set(without_clap_dir "${WORK_DIR}/without-clap")
+        set(without_clap "${without_clap_dir}/${PRODUCT}-${VERSION}-win64-setup.exe")
+        file(REMOVE_RECURSE "${without_clap_dir}")
+        execute_process(COMMAND "${CMAKE_COMMAND}" "-DMAKENSIS=${MAKENSIS}" "-DSCRIPT=${SCRIPT}"
+                "-DFILE_LIST=${without_clap_dir}/PalveroFiles.nsh" "-DVST2_BINARY=${VST2_BINARY}"
+                "-DVST3_BINARY=${VST3_BINARY}" "-DAAX_BINARY=${AAX_BINARY}" "-DOUTPUT=${without_clap}"
+                -P "${MAKE_INSTALLER}"
+            RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+        if(NOT result EQUAL 0)
+            fail("MakeInstaller.cmake without the CLAP: exit ${result}\n${output}")
+        else()
+            set(with_clap "${INSTALLER}")
+            set(INSTALLER "${without_clap}")
+            set(reason "/COMPONENTS= names 'CLAP', which is not a format: VST3, VST2 or AAX.")
+            run_installer(2 output "/COMPONENTS=VST3,CLAP")
+            string(FIND "${output}" "${reason}" at)
+            if(at EQUAL -1)
+                fail("the installer without the CLAP, /COMPONENTS=VST3,CLAP: standard error does not say '${reason}':\n${output}")
+            endif()
+            expect_installed("the installer without the CLAP refusing it" "${clean}" "${all_formats}" "${new_folder}")
+
+            run_installer(0 output)
+            set(created.CLAP "")
+            expect_installed("the installer without the CLAP" "${clean}" "VST3;VST2;AAX" "${new_folder}")
+            set(INSTALLER "${with_clap}")
+        endif()
+
+        # the CLAP back beside the VST3, into the folder made for it again
+        first_missing_folder(created.CLAP "${folder.CLAP}")
+        run_installer(0 output "/COMPONENTS=VST3,clap")
+        set(created.VST2 "")
+        set(created.AAX "")
+        expect_installed("the CLAP back with the VST3" "${clean}" "VST3;CLAP" "${new_folder}")
+    endif()
+
+    # VST3 alone: the VST 2, AAX and CLAP plug-ins go, with the folders made for them
     run_installer(0 output "/COMPONENTS=VST3")
     set(created.VST2 "")
     set(created.AAX "")
+    set(created.CLAP "")
     expect_installed("fourth installation, VST3 alone" "${clean}" "VST3" "${new_folder}")
 
     uninstall()
@@ -848,7 +965,7 @@ elseif(CASE STREQUAL "refuse")
         [[an existing read-only folder|/VST2DIR=Z:\proc|"Z:\proc" cannot be written]]
         [[a relative path|/VST2DIR=VstPlugins|"VstPlugins" is not a full path]]
         [[no folder|/VST2DIR=|VST 2 plug-in folder is not given]]
-        [[a format that does not exist|/COMPONENTS=VST3,CLAP|/COMPONENTS= names 'CLAP', which is not a format]]
+        [[a format that does not exist|/COMPONENTS=VST3,AU|/COMPONENTS= names 'AU', which is not a format]]
         [[no format|/COMPONENTS=|/COMPONENTS= names no format]])
     snapshot(before)
     foreach(row IN LISTS cases)
@@ -879,18 +996,27 @@ elseif(CASE STREQUAL "refuse")
     endif()
     file(REMOVE "${file_unix}")
 
-    # the AAX folder is checked before anything is written, as the VST 2 one is
-    unix_path(avid_unix [[C:\Program Files\Common Files\Avid]])
-    file(WRITE "${avid_unix}" "not a folder")
-    snapshot(before)
-    run_installer(2 output)
-    set(reason [[AAX plug-in folder "C:\Program Files\Common Files\Avid\Audio\Plug-Ins" is a file or lies in one]])
-    string(FIND "${output}" "${reason}" at)
-    if(at EQUAL -1)
-        fail("a file in place of the AAX folder: standard error does not say '${reason}':\n${output}")
+    # the AAX and CLAP folders are checked before anything is written, as the VST 2 one is:
+    # format, the file in the way, what standard error must say
+    set(cases [[AAX|C:\Program Files\Common Files\Avid|AAX plug-in folder "C:\Program Files\Common Files\Avid\Audio\Plug-Ins" is a file or lies in one]])
+    if(CLAP_BINARY)
+        list(APPEND cases [[CLAP|C:\Program Files\Common Files\CLAP|CLAP plug-in folder "C:\Program Files\Common Files\CLAP" is a file or lies in one]])
     endif()
-    expect_uninstalled("a file in place of the AAX folder" "${before}")
-    file(REMOVE "${avid_unix}")
+    foreach(row IN LISTS cases)
+        string(REGEX MATCH "^([^|]*)\\|([^|]*)\\|([^|]*)$" matched "${row}")
+        set(format "${CMAKE_MATCH_1}")
+        unix_path(in_the_way "${CMAKE_MATCH_2}")
+        set(reason "${CMAKE_MATCH_3}")
+        file(WRITE "${in_the_way}" "not a folder")
+        snapshot(before)
+        run_installer(2 output)
+        string(FIND "${output}" "${reason}" at)
+        if(at EQUAL -1)
+            fail("a file in place of the ${format} folder: standard error does not say '${reason}':\n${output}")
+        endif()
+        expect_uninstalled("a file in place of the ${format} folder" "${before}")
+        file(REMOVE "${in_the_way}")
+    endforeach()
 
 else()
     message(FATAL_ERROR "unknown CASE ${CASE}")

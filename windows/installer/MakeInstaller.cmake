@@ -1,13 +1,16 @@
 # Builds the Windows installer: lists the files of the built VST3 and AAX bundles as NSIS commands
 # that install and remove exactly them (FILE_LIST, included by the installer script), then runs
 # makensis on the installer script configured from Palvero.nsi.in. Called by the palvero_installer
-# target, and by the signing test for an installer of its own:
+# target, and by the installer tests for installers of their own (signed, without the CLAP):
 #
 #   cmake -DMAKENSIS=<makensis> -DSCRIPT=<configured .nsi> -DFILE_LIST=<.nsh to write>
 #         -DVST2_BINARY=<Palvero.dll> -DVST3_BINARY=<DLL inside the .vst3 bundle>
-#         -DAAX_BINARY=<DLL inside the .aaxplugin bundle> -DOUTPUT=<installer to write>
+#         -DAAX_BINARY=<DLL inside the .aaxplugin bundle> [-DCLAP_BINARY=<Palvero.clap>]
+#         -DOUTPUT=<installer to write>
 #         [-DSIGN_COMMAND=<command that signs the file given after it, "|" between words>]
 #         -P MakeInstaller.cmake
+#
+# Without CLAP_BINARY (or with it empty) the installer has no CLAP component.
 #
 # With SIGN_COMMAND (windows/Signing.cmake's), makensis runs it on the uninstaller before packing
 # it (!uninstfinalize) and on the finished installer (!finalize), the file's path appended.
@@ -17,9 +20,11 @@ foreach(argument IN ITEMS MAKENSIS SCRIPT FILE_LIST VST2_BINARY VST3_BINARY AAX_
         message(FATAL_ERROR "${argument} not given")
     endif()
 endforeach()
-if(NOT EXISTS "${VST2_BINARY}")
-    message(FATAL_ERROR "${VST2_BINARY} does not exist")
-endif()
+foreach(binary IN ITEMS "${VST2_BINARY}" "${CLAP_BINARY}")
+    if(binary AND NOT EXISTS "${binary}")
+        message(FATAL_ERROR "${binary} does not exist")
+    endif()
+endforeach()
 
 # NSIS expands $ in every string; the paths here are taken literally.
 function(nsis_literal output text)
@@ -103,6 +108,17 @@ string(CONCAT file_list
     "!define PALVERO_VST2_FILE_NAME \"${vst2_name}\"\n")
 append_bundle_macros(file_list VST3 "${VST3_BINARY}" vst3)
 append_bundle_macros(file_list AAX "${AAX_BINARY}" aaxplugin)
+set(clap_summary "no CLAP")
+if(CLAP_BINARY)
+    get_filename_component(clap_name "${CLAP_BINARY}" NAME)
+    nsis_literal(clap_source "${CLAP_BINARY}")
+    nsis_literal(clap_name_literal "${clap_name}")
+    string(APPEND file_list
+        "\n"
+        "!define PALVERO_CLAP_SOURCE \"${clap_source}\"\n"
+        "!define PALVERO_CLAP_FILE_NAME \"${clap_name_literal}\"\n")
+    set(clap_summary "CLAP ${clap_name}")
+endif()
 
 # makensis hands the command to the shell with %1 replaced by the file's path; every word is
 # quoted for the shell, so none may hold what the shell or NSIS would read inside the quotes.
@@ -136,4 +152,4 @@ if(SIGN_COMMAND)
     set(signed "signed")
 endif()
 message(STATUS "${OUTPUT}: ${size} bytes, ${signed}; VST3 bundle of ${VST3_file_count} file(s), "
-    "AAX bundle of ${AAX_file_count} file(s), VST 2 ${vst2_name}")
+    "AAX bundle of ${AAX_file_count} file(s), VST 2 ${vst2_name}, ${clap_summary}")

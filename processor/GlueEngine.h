@@ -100,6 +100,11 @@ public:
     // band share it.
     double bandEnvelopeDb (Band band) const noexcept;
 
+    // Everything the kernel keeps between chunks (filters, envelopes, the loudness window and its
+    // position, cached knob gains), for tests that compare two engines' state to the last bit and
+    // for the stage benchmark, which runs the kernel's stages on a copy.
+    const GlueKernelState& kernelState() const noexcept { return state; }
+
 private:
     // Makes a zeroed window for the sample rate; on allocation failure leaves no window.
     void createWindow (double sampleRate);

@@ -10,7 +10,9 @@
 // filter or envelope state is computed for the whole chunk at once, several frames per vector
 // instruction: input gains; levels, static curves and release coefficients of all three bands;
 // output gains. What is truly serial (the two band-split filters, the loudness window's running
-// sum and the three envelopes) runs in short scalar loops in between.
+// sum and the three envelopes) runs in short scalar loops in between; the window's RMS (a
+// division and a square root per frame) is taken in the filters' loop, where the processor's
+// divider is otherwise idle, instead of in the vector stage, where it held everything up.
 //
 // The kernel is compiled once per instruction set (see GlueKernelImpl.h); every build computes
 // each frame with the same operations in the same order, so all of them give identical output.
@@ -65,7 +67,7 @@ struct GlueKernelState
     alignas (64) double lowLeft[maxChunkFrames] = {};
     alignas (64) double lowRight[maxChunkFrames] = {};
     alignas (64) double lowPeak[maxChunkFrames] = {};
-    alignas (64) double windowSum[maxChunkFrames] = {};
+    alignas (64) double rms[maxChunkFrames] = {};                // of the loudness window
     alignas (64) double mid[maxChunkFrames] = {};
     alignas (64) double side[maxChunkFrames] = {};
     alignas (64) double releaseCoef[3][maxChunkFrames] = {};

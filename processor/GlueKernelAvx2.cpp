@@ -14,7 +14,6 @@ namespace
 using GlueVector = __m256d;
 typedef std::uint64_t GlueUIntVector __attribute__ ((vector_size (32)));
 inline GlueVector lookUp (const double* table, GlueUIntVector index) noexcept { return _mm256_set_pd (table[index[3]], table[index[2]], table[index[1]], table[index[0]]); }
-inline GlueVector sqrtOf (GlueVector x) noexcept { return _mm256_sqrt_pd (x); }
 } // namespace
 } // namespace glue_kernel_avx2
 

@@ -26,10 +26,6 @@ inline GlueVector lookUp (const double (&table)[size], GlueUIntVector index) noe
     const __m512d highHalf = _mm512_permutex2var_pd (_mm512_loadu_pd (table + 16), i, _mm512_loadu_pd (table + 24));
     return _mm512_mask_blend_pd (_mm512_test_epi64_mask (i, _mm512_set1_epi64 (16)), lowHalf, highHalf);
 }
-
-// The masked form with all eight lanes selected: the unmasked one starts from an undefined vector,
-// on which GCC 12's own header trips its uninitialised-value warning.
-inline GlueVector sqrtOf (GlueVector x) noexcept { return _mm512_mask_sqrt_pd (_mm512_setzero_pd(), (__mmask8) 0xFF, x); }
 } // namespace
 } // namespace glue_kernel_avx512
 

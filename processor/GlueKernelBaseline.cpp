@@ -16,7 +16,6 @@ namespace
 using GlueVector = __m128d;
 typedef std::uint64_t GlueUIntVector __attribute__ ((vector_size (16)));
 inline GlueVector lookUp (const double* table, GlueUIntVector index) noexcept { return _mm_set_pd (table[index[1]], table[index[0]]); }
-inline GlueVector sqrtOf (GlueVector x) noexcept { return _mm_sqrt_pd (x); }
 } // namespace
 } // namespace glue_kernel_baseline
 
@@ -29,7 +28,6 @@ namespace
 using GlueVector = double;
 using GlueUIntVector = std::uint64_t;
 inline GlueVector lookUp (const double* table, GlueUIntVector index) noexcept { return table[index]; }
-inline GlueVector sqrtOf (GlueVector x) noexcept { return std::sqrt (x); }
 } // namespace
 } // namespace glue_kernel_baseline
 

@@ -5,7 +5,6 @@
 // unnamed namespace:
 //   GlueVector      the vector of doubles this build works on (double, __m128d, __m256d or __m512d)
 //   GlueUIntVector  the vector of 64-bit unsigned integers of the same width
-//   sqrtOf          a correctly rounded square root of a GlueVector
 //   lookUp          the table entries a GlueUIntVector of indices points at, as a GlueVector
 // The per-frame formulas are templates over the value type: whole vectors run them with the fast
 // approximations below, and the frames those cannot take run the very same formulas one double at
@@ -26,6 +25,10 @@
 // approximations' range the frame is recomputed with the C library.
 
 #include "processor/ParameterTable.h"
+
+#if (defined (__GNUC__) || defined (__clang__)) && defined (__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 #include <cfloat>
 #include <cmath>
@@ -213,8 +216,6 @@ inline double gainFromDb (double db) noexcept { return std::exp (nepersFromDb (d
 // Chunk-wide values the band stage reads at every frame.
 struct BandConstants
 {
-    bool hasWindow;
-    double windowLength;
     double sampleRate;
     double releaseExponentPerPeak; // see FastMath::releaseExponents
     double denseLowReleaseCoef;
@@ -226,7 +227,6 @@ struct FastMath
 {
     static V exp (V x) noexcept { return fastExp (x); }
     static V decibels (V magnitude) noexcept { return fastLog (magnitude) * decibelsPerNeper; }
-    static V squareRoot (V x) noexcept { return sqrtOf (x); }
 
     // The mid and side bands' release exponents for the loudness ratio rmsOffset / peakOffset.
     // With the ratio's quotient folded into the exponents' quotients, both come from one
@@ -256,7 +256,6 @@ struct LibraryMath
 {
     static double exp (double x) noexcept { return std::exp (x); }
     static double decibels (double magnitude) noexcept { return 20.0 * std::log10 (magnitude); }
-    static double squareRoot (double x) noexcept { return std::sqrt (x); }
 
     static void releaseExponents (const BandConstants& k, double rmsOffset, double peakOffset, double& mid, double& side,
                                   double& denominators) noexcept
@@ -294,7 +293,7 @@ inline T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcep
     store (s.side + i, side);
 
     const T peak = load<T> (s.lowPeak + i);
-    const T rms = k.hasWindow ? Math::squareRoot (load<T> (s.windowSum + i) / k.windowLength) : splat<T> (0.0);
+    const T rms = load<T> (s.rms + i);
     const T rmsOffset = rms + densityOffset;
     const T peakOffset = peak + densityOffset;
 
@@ -545,55 +544,105 @@ void driveInputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames
 
 // --- Stage 2 (serial): band split and loudness window ---------------------------------------------
 
+// The two channels' filters side by side, one operation for both (a pair of lanes; plain doubles
+// where the compiler has no vector extensions). Each lane rounds as a lone double would.
+#if defined (__GNUC__) || defined (__clang__)
+typedef double ChannelPair __attribute__ ((vector_size (16)));
+typedef std::uint64_t ChannelPairBits __attribute__ ((vector_size (16)));
+template <> struct UIntOf<ChannelPair> { using Type = ChannelPairBits; };
+
+inline ChannelPair pairOf (double left, double right) noexcept { return ChannelPair { left, right }; }
+inline double leftOf (ChannelPair p) noexcept { return p[0]; }
+inline double rightOf (ChannelPair p) noexcept { return p[1]; }
+
+// Flushes the lanes below the threshold; the test costs the chain nothing while no lane needs it.
+inline ChannelPair flushed (ChannelPair y) noexcept
+{
+    const auto small = absOf (y) < flushThreshold;
+ #if defined (__SSE2__)
+    const bool anySmall = _mm_movemask_pd ((__m128d) small) != 0;
+ #else
+    const bool anySmall = (small[0] | small[1]) != 0;
+ #endif
+    return anySmall ? (small ? ChannelPair {} : y) : y;
+}
+
+// x when it is above zero, otherwise zero (a not-a-number too), in one instruction where there is one.
+inline double positivePart (double x) noexcept
+{
+ #if defined (__SSE2__)
+    return _mm_cvtsd_f64 (_mm_max_sd (_mm_set_sd (x), _mm_setzero_pd()));
+ #else
+    return x > 0.0 ? x : 0.0;
+ #endif
+}
+#else
+struct ChannelPair
+{
+    double l, r;
+    friend ChannelPair operator* (double a, ChannelPair b) noexcept { return { a * b.l, a * b.r }; }
+    friend ChannelPair operator+ (ChannelPair a, ChannelPair b) noexcept { return { a.l + b.l, a.r + b.r }; }
+    friend ChannelPair operator- (ChannelPair a, ChannelPair b) noexcept { return { a.l - b.l, a.r - b.r }; }
+};
+
+inline ChannelPair pairOf (double left, double right) noexcept { return { left, right }; }
+inline double leftOf (ChannelPair p) noexcept { return p.l; }
+inline double rightOf (ChannelPair p) noexcept { return p.r; }
+inline ChannelPair flushed (ChannelPair y) noexcept
+{
+    return { absOf (y.l) < flushThreshold ? 0.0 : y.l, absOf (y.r) < flushThreshold ? 0.0 : y.r };
+}
+
+inline ChannelPair absOf (ChannelPair p) noexcept { return { absOf (p.l), absOf (p.r) }; }
+inline double positivePart (double x) noexcept { return x > 0.0 ? x : 0.0; }
+#endif
+
 void splitAndMeasure (GlueKernelState& s, int n, int paddedFrames) noexcept
 {
     const double c0 = s.c0, c1 = s.c1, c2 = s.c2, c3 = s.c3, c4 = s.c4;
-    double x1L = s.x1[0], x2L = s.x2[0], y1L = s.y1[0], y2L = s.y2[0];
-    double x1R = s.x1[1], x2R = s.x2[1], y1R = s.y1[1], y2R = s.y2[1];
+    ChannelPair x1 = pairOf (s.x1[0], s.x1[1]), x2 = pairOf (s.x2[0], s.x2[1]);
+    ChannelPair y1 = pairOf (s.y1[0], s.y1[1]), y2 = pairOf (s.y2[0], s.y2[1]);
     double* const window = s.window;
     const int windowLength = s.windowLength;
+    const double windowFrames = (double) windowLength;
     int position = s.position;
     double sum = s.runningSum;
 
     for (int i = 0; i < n; ++i)
     {
-        const double xL = s.left[i];
-        const double xR = s.right[i];
+        const ChannelPair x = pairOf (s.left[i], s.right[i]);
+        const ChannelPair y = flushed (c0 * x + c1 * x1 + c2 * x2 - c3 * y1 - c4 * y2);
+        x2 = x1; x1 = x; y2 = y1; y1 = y;
 
-        double yL = c0 * xL + c1 * x1L + c2 * x2L - c3 * y1L - c4 * y2L;
-        double yR = c0 * xR + c1 * x1R + c2 * x2R - c3 * y1R - c4 * y2R;
-        yL = absOf (yL) < flushThreshold ? 0.0 : yL;
-        yR = absOf (yR) < flushThreshold ? 0.0 : yR;
-
-        x2L = x1L; x1L = xL; y2L = y1L; y1L = yL;
-        x2R = x1R; x1R = xR; y2R = y1R; y1R = yR;
-
-        const double magnitudeL = absOf (yL);
-        const double magnitudeR = absOf (yR);
-        const double peak = magnitudeL < magnitudeR ? magnitudeR : magnitudeL;
+        const ChannelPair magnitude = absOf (y);
+        const double peak = leftOf (magnitude) < rightOf (magnitude) ? rightOf (magnitude) : leftOf (magnitude);
+        double rms = 0.0;
 
         if (window != nullptr)
         {
             const double peakSquared = peak * peak;
-            const double remaining = sum - window[position];
-            sum = peakSquared + (0.0 < remaining ? remaining : 0.0);
+            sum = peakSquared + positivePart (sum - window[position]);
             window[position] = peakSquared;
 
             if (++position >= windowLength)
                 position = 0;
+
+            rms = std::sqrt (sum / windowFrames);
         }
 
-        s.lowLeft[i] = yL;
-        s.lowRight[i] = yR;
+        s.lowLeft[i] = leftOf (y);
+        s.lowRight[i] = rightOf (y);
         s.lowPeak[i] = peak;
-        s.windowSum[i] = sum;
+        s.rms[i] = rms;
     }
 
     for (int i = n; i < paddedFrames; ++i)
-        s.lowLeft[i] = s.lowRight[i] = s.lowPeak[i] = s.windowSum[i] = 0.0;
+        s.lowLeft[i] = s.lowRight[i] = s.lowPeak[i] = s.rms[i] = 0.0;
 
-    s.x1[0] = x1L; s.x2[0] = x2L; s.y1[0] = y1L; s.y2[0] = y2L;
-    s.x1[1] = x1R; s.x2[1] = x2R; s.y1[1] = y1R; s.y2[1] = y2R;
+    s.x1[0] = leftOf (x1); s.x1[1] = rightOf (x1);
+    s.x2[0] = leftOf (x2); s.x2[1] = rightOf (x2);
+    s.y1[0] = leftOf (y1); s.y1[1] = rightOf (y1);
+    s.y2[0] = leftOf (y2); s.y2[1] = rightOf (y2);
     s.position = position;
     s.runningSum = sum;
 }
@@ -602,7 +651,7 @@ void splitAndMeasure (GlueKernelState& s, int n, int paddedFrames) noexcept
 
 void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
 {
-    const BandConstants constants { s.window != nullptr, (double) s.windowLength, s.sampleRate,
+    const BandConstants constants { s.sampleRate,
                                     s.releaseExponentPerPeak, s.denseLowReleaseCoef };
 
     // Largest reduction of any band in the chunk (padding frames are silent: no reduction).
@@ -708,9 +757,12 @@ void mixOutputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames)
         rightOut[i] = rightOfPartial[i - partial];
     }
 }
-} // namespace
+// The stages of a chunk in order, each announced to `finished` as it ends: the kernel passes a
+// function that does nothing (and compiles to nothing), the stage benchmark one that reads a clock.
+enum class Stage { knobGains, drive, split, targets, envelopes, mix };
 
-void processChunk (GlueKernelState& s, const GlueKernelChunk& c)
+template <typename StageFinished>
+inline void runStages (GlueKernelState& s, const GlueKernelChunk& c, StageFinished&& finished) noexcept
 {
     const int n = c.numFrames;
 
@@ -723,10 +775,22 @@ void processChunk (GlueKernelState& s, const GlueKernelChunk& c)
         adoptSampleRate (s, c.sampleRate);
 
     const bool gainsHeld = computeKnobGains (s, c, paddedFrames);
+    finished (Stage::knobGains);
     driveInputs (s, c, paddedFrames, gainsHeld);
+    finished (Stage::drive);
     splitAndMeasure (s, n, paddedFrames);
+    finished (Stage::split);
     computeTargets (s, n, paddedFrames);
+    finished (Stage::targets);
     followEnvelopes (s, n);
+    finished (Stage::envelopes);
     mixOutputs (s, c, paddedFrames);
+    finished (Stage::mix);
+}
+} // namespace
+
+void processChunk (GlueKernelState& s, const GlueKernelChunk& c)
+{
+    runStages (s, c, [] (Stage) noexcept {});
 }
 } // namespace GLUE_KERNEL_NAMESPACE

@@ -11,6 +11,9 @@ build_packages=(
     cmake make g++ pkg-config ccache juce-modules-source libcurl4-openssl-dev
     # the LV2 interface headers, for the plug-in's own LV2 entry points
     lv2-dev
+    # the JACK headers, for the standalone app's JACK support; the app loads the JACK library at
+    # run time, where one is installed
+    libjack-jackd2-dev
 )
 
 test_packages=(

@@ -2,7 +2,8 @@
 # Fresh machine to tested Windows plug-ins. Installs what is missing (the Linux build packages,
 # clang and LLVM 16, Wine with its headers, mingw-w64's import libraries and NSIS), makes the
 # sysroot for the Microsoft C++ ABI once into a cache folder (scripts/build-msvc-sysroot.sh),
-# cross-compiles Palvero.aaxplugin (AAX), Palvero.dll (VST 2) and Palvero.vst3 for Windows x64 on
+# cross-compiles Palvero.aaxplugin (AAX), Palvero.dll (VST 2) and Palvero.vst3 (and Palvero.clap
+# when PALVERO_CLAP_JUCE_EXTENSIONS_DIR names the CLAP wrapper) for Windows x64 on
 # JUCE 8 with the Windows test programs, makes the installer Palvero-<version>-win64-setup.exe with NSIS (windows/installer/), and runs the Windows
 # tests: version resource, manifest, exports and imports of both DLLs, both plug-ins loaded under
 # Wine, their output compared with the Linux plug-ins' output, their panels at 150 and 200 % under
@@ -23,7 +24,7 @@
 #                      as in a release). The tests run them under Wine in a network namespace of
 #                      their own with nothing but a loopback interface, so whatever the address,
 #                      their update queries fail at once and never reach the network.
-# The binaries land in $WIN_BUILD_DIR/palvero/Palvero_artefacts/Release/{AAX,VST,VST3}/, the installer
+# The binaries land in $WIN_BUILD_DIR/palvero/Palvero_artefacts/Release/{AAX,VST,VST3,CLAP}/, the installer
 # in $WIN_BUILD_DIR/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -82,5 +83,7 @@ ctest --test-dir "$WIN_BUILD_DIR" --output-on-failure
 phase "Windows tests passed"
 
 artefacts="$WIN_BUILD_DIR/palvero/Palvero_artefacts/Release"
+clap_binary=()
+[ ! -f "$artefacts/CLAP/Palvero.clap" ] || clap_binary=("$artefacts/CLAP/Palvero.clap")
 stat -c '%8s bytes  %n' "$artefacts/AAX/Palvero.aaxplugin/Contents/x64/Palvero.aaxplugin" "$artefacts/VST/Palvero.dll" "$artefacts/VST3/Palvero.vst3/Contents/x86_64-win/Palvero.vst3" \
-    "$WIN_BUILD_DIR"/Palvero-*-win64-setup.exe
+    "${clap_binary[@]}" "$WIN_BUILD_DIR"/Palvero-*-win64-setup.exe

@@ -101,8 +101,17 @@ dense the low end has been, before they are summed back with output gain.
 .
 This package holds the ${palvero_packaged_formats} plug-ins
 for hosts such as Ardour, Bitwig Studio, Carla, REAPER or Qtractor, the
-standalone application (palvero) and a command-line tool that runs audio
-files through the compressor (palvero-render).")
+standalone application (palvero), which plays through JACK or ALSA, and a
+command-line tool that runs audio files through the compressor
+(palvero-render).")
+# The standalone app loads the JACK library at run time, when it is there, so the dependencies
+# found from the binaries leave JACK out and the package installs and runs on a machine without
+# it (the app then offers ALSA alone). A JACK server is what JACK users run it with: suggested, not
+# recommended, since most machines play through ALSA (or PipeWire's ALSA plug-in) and would
+# otherwise get a JACK server installed with the package.
+if(TARGET Palvero_Standalone)
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2 | pipewire-jack")
+endif()
 # CPack strips only what install(TARGETS) installs; the plug-in modules and the standalone app
 # come from the framework's artefact folders, so the package strips every ELF file it holds.
 set(CPACK_STRIP_FILES ON)

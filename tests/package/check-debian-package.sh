@@ -24,6 +24,11 @@ for library in libc6 libstdc++6 libcurl4 libfreetype6; do
     field Depends | grep -q "$library" || fail "Depends lacks $library: $(field Depends)"
 done
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no extended description"
+# The standalone app loads the JACK library only at run time, where there is one: the package
+# installs without JACK, suggests a JACK server, and says the app plays through JACK.
+! grep -q libjack <<< "$(field Depends)" || fail "Depends names the JACK library: $(field Depends)"
+grep -q 'jackd2' <<< "$(field Suggests)" || fail "Suggests names no JACK server: $(field Suggests)"
+grep -q 'JACK' <<< "$(field Description)" || fail "the description does not say the standalone app plays through JACK"
 
 contents=$(dpkg-deb --contents "$deb" | awk '{ print $6 }')
 for path in ./usr/bin/palvero ./usr/bin/palvero-render \
@@ -87,6 +92,11 @@ if [ -f "$root/usr/lib/clap/Palvero.clap" ]; then
     else
         echo "note: Qtractor's plug-in scanner is not installed; the packaged CLAP was not loaded"
     fi
+fi
+
+app_libraries=$(readelf --dynamic "$root/usr/bin/palvero" | grep NEEDED) || fail "usr/bin/palvero names no libraries it needs"
+if grep -q libjack <<< "$app_libraries"; then
+    fail "usr/bin/palvero links the JACK library, so it would not start where JACK is not installed"
 fi
 
 "$root/usr/bin/palvero-render" --demo "$scratch/dry.wav" "$scratch/wet.wav" > "$scratch/render.log" 2>&1 \

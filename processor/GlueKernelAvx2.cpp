@@ -13,11 +13,37 @@ namespace
 {
 using GlueVector = __m256d;
 typedef std::uint64_t GlueUIntVector __attribute__ ((vector_size (32)));
-inline GlueVector lookUp (const double* table, GlueUIntVector index) noexcept { return _mm256_set_pd (table[index[3]], table[index[2]], table[index[1]], table[index[0]]); }
+
+// A row of two entries per lane: one 16-byte load each, two inserts and two unpacks give both
+// vectors (instead of eight loads and six shuffles, one entry at a time).
+inline void lookUpRows (const double* rows, GlueUIntVector index, GlueVector& a, GlueVector& b) noexcept
+{
+    const __m256d lanes02 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_load_pd (rows + 2 * index[0])), _mm_load_pd (rows + 2 * index[2]), 1);
+    const __m256d lanes13 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (_mm_load_pd (rows + 2 * index[1])), _mm_load_pd (rows + 2 * index[3]), 1);
+    a = _mm256_unpacklo_pd (lanes02, lanes13);
+    b = _mm256_unpackhi_pd (lanes02, lanes13);
+}
+
+// A row of four entries per lane (the fourth unused): four loads and a transpose.
+inline void lookUpRows (const double* rows, GlueUIntVector index, GlueVector& a, GlueVector& b, GlueVector& c) noexcept
+{
+    const __m256d row0 = _mm256_load_pd (rows + 4 * index[0]);
+    const __m256d row1 = _mm256_load_pd (rows + 4 * index[1]);
+    const __m256d row2 = _mm256_load_pd (rows + 4 * index[2]);
+    const __m256d row3 = _mm256_load_pd (rows + 4 * index[3]);
+    const __m256d ac01 = _mm256_unpacklo_pd (row0, row1);
+    const __m256d bd01 = _mm256_unpackhi_pd (row0, row1);
+    const __m256d ac23 = _mm256_unpacklo_pd (row2, row3);
+    const __m256d bd23 = _mm256_unpackhi_pd (row2, row3);
+    a = _mm256_permute2f128_pd (ac01, ac23, 0x20);
+    b = _mm256_permute2f128_pd (bd01, bd23, 0x20);
+    c = _mm256_permute2f128_pd (ac01, ac23, 0x31);
+}
 } // namespace
 } // namespace glue_kernel_avx2
 
  #define GLUE_KERNEL_NAMESPACE glue_kernel_avx2
+ #define GLUE_KERNEL_LOOKS_UP_ROWS 1
  #include "processor/GlueKernelImpl.h"
 
 bool glue_kernel_avx2::built() noexcept { return true; }

@@ -5,7 +5,9 @@
 // unnamed namespace:
 //   GlueVector      the vector of doubles this build works on (double, __m128d, __m256d or __m512d)
 //   GlueUIntVector  the vector of 64-bit unsigned integers of the same width
-//   lookUp          the table entries a GlueUIntVector of indices points at, as a GlueVector
+//   lookUp          the table entries a GlueUIntVector of indices points at, as a GlueVector;
+//                   or, with GLUE_KERNEL_LOOKS_UP_ROWS defined, lookUpRows, which fetches every
+//                   table's entry for an index from one row of TableRows
 // The per-frame formulas are templates over the value type: whole vectors run them with the fast
 // approximations below, and the frames those cannot take run the very same formulas one double at
 // a time with the C library, so each formula is written once.
@@ -27,7 +29,7 @@
 #include "processor/ParameterTable.h"
 
 #if (defined (__GNUC__) || defined (__clang__)) && defined (__SSE2__)
- #include <emmintrin.h>
+ #include <immintrin.h>
 #endif
 
 #include <cfloat>
@@ -107,6 +109,59 @@ inline void markOutOfRange (std::int64_t* p, Mask inRange) noexcept
 
 #include "processor/GlueKernelTables.h"
 
+// The same tables as rows, each row holding every entry for one index, for builds that fetch a
+// whole row per lane (GLUE_KERNEL_LOOKS_UP_ROWS) instead of one entry per table and lane: the
+// exponential's two parts of 2^(j/32), and the logarithm's 1/c, ln c high and ln c low (and a
+// zero that pads the row to four).
+struct TableRows
+{
+    double exponential[2 * expTableSize];
+    double logarithm[4 * logTableSize];
+};
+
+constexpr TableRows makeTableRows() noexcept
+{
+    TableRows rows {};
+
+    for (int j = 0; j < expTableSize; ++j)
+    {
+        rows.exponential[2 * j] = twoToTheHigh[j];
+        rows.exponential[2 * j + 1] = twoToTheLow[j];
+    }
+
+    for (int i = 0; i < logTableSize; ++i)
+    {
+        rows.logarithm[4 * i] = inverseOfCentre[i];
+        rows.logarithm[4 * i + 1] = logOfCentreHigh[i];
+        rows.logarithm[4 * i + 2] = logOfCentreLow[i];
+    }
+
+    return rows;
+}
+
+alignas (64) constexpr TableRows tableRows = makeTableRows();
+
+inline void powerOfTwoParts (U j, V& high, V& low) noexcept
+{
+#if defined (GLUE_KERNEL_LOOKS_UP_ROWS)
+    lookUpRows (tableRows.exponential, j, high, low);
+#else
+    high = lookUp (twoToTheHigh, j);
+    low = lookUp (twoToTheLow, j);
+#endif
+}
+
+inline void centreOfLogarithm (U i, V& inverse, V& logHigh, V& logLow) noexcept
+{
+#if defined (GLUE_KERNEL_LOOKS_UP_ROWS)
+    lookUpRows (tableRows.logarithm, i, inverse, logHigh, logLow);
+#else
+    inverse = lookUp (inverseOfCentre, i);
+    logHigh = lookUp (logOfCentreHigh, i);
+    logLow = lookUp (logOfCentreLow, i);
+#endif
+}
+
 // Whether any frame up to paddedFrames is marked for recomputing (most chunks have none).
 inline bool anyMarked (const GlueKernelState& s, int paddedFrames) noexcept
 {
@@ -129,6 +184,45 @@ inline bool anyMarked (const GlueKernelState& s, int paddedFrames) noexcept
     return any != 0;
 }
 
+// Whether every lane of a comparison holds.
+template <typename Mask>
+inline bool everyLane (Mask mask) noexcept
+{
+    if constexpr (lanes == 1)
+        return mask;
+#if defined (__AVX512DQ__)
+    else if constexpr (lanes == 8)
+        return _mm512_movepi64_mask ((__m512i) mask) == 0xFF;
+#endif
+#if defined (__AVX__)
+    else if constexpr (lanes == 4)
+        return _mm256_movemask_pd ((__m256d) mask) == 0xF;
+#endif
+#if defined (__SSE2__)
+    else if constexpr (lanes == 2)
+        return _mm_movemask_pd ((__m128d) mask) == 0x3;
+#endif
+    else
+    {
+        std::int64_t lane[lanes];
+        std::memcpy (lane, &mask, sizeof (lane));
+        std::int64_t all = -1;
+        for (int l = 0; l < lanes; ++l)
+            all &= lane[l];
+        return all != 0;
+    }
+}
+
+// e^r - 1 for |r| <= ln 2 / 64, from its Taylor series to the 6th power.
+inline V expm1OfReduced (V r) noexcept
+{
+    V p = r * (1.0 / 720.0) + (1.0 / 120.0);
+    p = p * r + (1.0 / 24.0);
+    p = p * r + (1.0 / 6.0);
+    p = p * r + 0.5;
+    return r + r * r * p;
+}
+
 // e^x for |x| <= fastExpLimit. x = (32 k + j) ln 2 / 32 + r with 0 <= j < 32 and
 // |r| <= ln 2 / 64; e^x = 2^k 2^(j/32) e^r, with 2^(j/32) from the table as a sum of two
 // doubles and e^r - 1 from its Taylor series to the 6th power (the first term left out is below
@@ -143,18 +237,32 @@ inline V fastExp (V x) noexcept
     const V n = shifted - roundingShifter;
     const V r = (x - n * (ln2Hi / expTableSize)) - n * (ln2Lo / expTableSize);
 
-    V p = r * (1.0 / 720.0) + (1.0 / 120.0);
-    p = p * r + (1.0 / 24.0);
-    p = p * r + (1.0 / 6.0);
-    p = p * r + 0.5;
-    const V expm1R = r + r * r * p;
+    const V expm1R = expm1OfReduced (r);
 
     const U steps = bitCast<U> (shifted) - roundingShifterBits;
     const U j = steps & (std::uint64_t) (expTableSize - 1);
-    const V high = lookUp (twoToTheHigh, j);
-    const V low = lookUp (twoToTheLow, j);
+    V high, low;
+    powerOfTwoParts (j, high, low);
     const U exponentBits = ((steps + 1023u * expTableSize) >> 5) << 52;
     return (high + (low + high * expm1R)) * bitCast<V> (exponentBits);
+}
+
+// e^x as fastExp gives it, taking a shortcut when every lane's x rounds to the table's first
+// step (|x| below ln 2 / 64, as the release coefficients' exponents mostly are): there 2^k 2^(j/32)
+// is exactly one and its low part exactly zero, so e^x is 1 + (e^r - 1) with r = x, to the bit.
+// Two lanes seldom pay for the test (measured: the baseline build got slower), four and eight do.
+inline V fastExpNearOne (V x) noexcept
+{
+    if constexpr (lanes < 4)
+    {
+        return fastExp (x);
+    }
+    else
+    {
+        constexpr double stepsPerNeper = expTableSize * log2e;
+        const V n = (x * stepsPerNeper + roundingShifter) - roundingShifter;
+        return everyLane (n == splat (0.0)) ? 1.0 + expm1OfReduced (x) : fastExp (x);
+    }
 }
 
 // ln x for positive, normal, finite x. x = 2^e m with 1 <= m < 2; c, the centre of the 32nd of
@@ -170,7 +278,9 @@ inline V fastLog (V x) noexcept
     const U i = (bits >> 47) & (std::uint64_t) (logTableSize - 1);
     const V c = bitCast<V> ((i << 47) | 0x3FF0400000000000ull);
 
-    const V r = (m - c) * lookUp (inverseOfCentre, i);
+    V inverseOfC, logOfCHigh, logOfCLow;
+    centreOfLogarithm (i, inverseOfC, logOfCHigh, logOfCLow);
+    const V r = (m - c) * inverseOfC;
     V p = r * (-1.0 / 8.0) + (1.0 / 7.0);
     p = p * r + (-1.0 / 6.0);
     p = p * r + (1.0 / 5.0);
@@ -178,8 +288,8 @@ inline V fastLog (V x) noexcept
     p = p * r + (1.0 / 3.0);
     p = p * r + (-1.0 / 2.0);
 
-    const V low = r * r * p + (e * ln2Lo + lookUp (logOfCentreLow, i));
-    return (e * ln2Hi + lookUp (logOfCentreHigh, i)) + (r + low);
+    const V low = r * r * p + (e * ln2Lo + logOfCLow);
+    return (e * ln2Hi + logOfCHigh) + (r + low);
 }
 
 // The compressors' static curve, as reduction: output level minus input level, in dB. The
@@ -226,6 +336,7 @@ struct BandConstants
 struct FastMath
 {
     static V exp (V x) noexcept { return fastExp (x); }
+    static V releaseExp (V x) noexcept { return fastExpNearOne (x); }
     static V decibels (V magnitude) noexcept { return fastLog (magnitude) * decibelsPerNeper; }
 
     // The mid and side bands' release exponents for the loudness ratio rmsOffset / peakOffset.
@@ -255,6 +366,7 @@ struct FastMath
 struct LibraryMath
 {
     static double exp (double x) noexcept { return std::exp (x); }
+    static double releaseExp (double x) noexcept { return std::exp (x); }
     static double decibels (double magnitude) noexcept { return 20.0 * std::log10 (magnitude); }
 
     static void releaseExponents (const BandConstants& k, double rmsOffset, double peakOffset, double& mid, double& side,
@@ -300,10 +412,10 @@ inline T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcep
     // The low band's release equals the mid band's unless the low band is dense.
     T midReleaseExponent, sideReleaseExponent, releaseDenominators;
     Math::releaseExponents (k, rmsOffset, peakOffset, midReleaseExponent, sideReleaseExponent, releaseDenominators);
-    const T midRelease = Math::exp (midReleaseExponent);
+    const T midRelease = Math::releaseExp (midReleaseExponent);
     store (s.releaseCoef[0] + i, rmsOffset > peakOffset ? splat<T> (k.denseLowReleaseCoef) : midRelease);
     store (s.releaseCoef[1] + i, midRelease);
-    store (s.releaseCoef[2] + i, Math::exp (sideReleaseExponent));
+    store (s.releaseCoef[2] + i, Math::releaseExp (sideReleaseExponent));
 
     // Both low inputs share the linked (deepest) reduction, which is the one of the louder
     // input: the reduction only grows with level.

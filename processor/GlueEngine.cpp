@@ -105,6 +105,10 @@ const UsableInstructionSets& usableInstructionSets() noexcept
 GlueEngine::GlueEngine()
 {
     useKernel (defaultKernel());
+
+    if (const char* rest = std::getenv ("PALVERO_REST"))
+        allowRest (std::strcmp (rest, "off") != 0);
+
     reset();
 }
 

@@ -80,6 +80,17 @@ public:
     void useKernel (Kernel kernel) noexcept;
     Kernel activeKernel() const noexcept { return kernel; }
 
+    // Silence at rest: once the input has been exact zeros long enough for the filters and the
+    // loudness window to fall silent, and while every knob value is in its 0..1 range, a chunk of
+    // zeros costs almost nothing: the engine skips the work that cannot change its result and
+    // gives, to the last bit, the output, state and gain-reduction readings the full processing
+    // would. On by default; a new engine starts with it off when the environment variable
+    // PALVERO_REST is "off" (read by the constructor), so a host can measure the difference.
+    void allowRest (bool allowed) noexcept { state.restAllowed = allowed; }
+    bool restAllowed() const noexcept { return state.restAllowed; }
+    // Whether the latest chunk of the latest processBlock was silence at rest.
+    bool resting() const noexcept { return state.restedLastChunk; }
+
     // Largest linear gain-reduction factor since the processor last cleared it (1.0 = none).
     double grPeak = 0.0;
 

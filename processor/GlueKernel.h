@@ -54,6 +54,23 @@ struct GlueKernelState
     double largestReductionFactor = 1.0;
     double lastSideReductionFactor = 1.0;
 
+    // Silence at rest. A chunk of exact zeros, met with the filters and the loudness window already
+    // silent and every knob in its range, turns out the same whatever its knob values: zeros out,
+    // filters, window and running sum as they were (the window's position moves on), and every band
+    // releasing towards no reduction with one fixed coefficient. The kernel then only moves the
+    // position and runs the envelopes on (nothing at all once they no longer change).
+    bool restAllowed = true;                 // false: every chunk is processed in full (for tests)
+    bool restedLastChunk = false;            // whether the latest chunk was taken that way
+    int framesSinceWindowHeard = 0;          // quiet frames in a row (capped): the window is silent
+                                             // once it holds at least its length
+    // The release coefficients of such a frame, as the full processing worked them out, and what
+    // they depend on (valid while all of that is unchanged).
+    bool restCoefficientsKnown = false;
+    double restReleaseCoef[3] = {};
+    double restRunningSum = 0.0;
+    double restSampleRate = 0.0;
+    int restWindowLength = 0;
+
     // Scratch rows, one value per frame of the chunk.
     alignas (64) double left[maxChunkFrames] = {};
     alignas (64) double right[maxChunkFrames] = {};

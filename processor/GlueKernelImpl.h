@@ -804,6 +804,13 @@ void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
 
 // --- Stage 4 (serial): envelopes ------------------------------------------------------------------
 
+// One frame of a band's envelope: attack towards a deeper target, release otherwise.
+inline double envelopeStep (double envelope, double target, double attackCoef, double releaseCoef) noexcept
+{
+    const double coef = envelope > target ? attackCoef : releaseCoef;
+    return coef * (envelope - target) + target;
+}
+
 void followEnvelopes (GlueKernelState& s, int n) noexcept
 {
     // The three bands in one loop: each envelope waits on its own previous value, so the three
@@ -816,13 +823,9 @@ void followEnvelopes (GlueKernelState& s, int n) noexcept
 
     for (int i = 0; i < n; ++i)
     {
-        const double lowTarget = lowDb[i], midTarget = midDb[i], sideTarget = sideDb[i];
-        const double lowCoef = low > lowTarget ? attackCoef : s.releaseCoef[0][i];
-        const double midCoef = mid > midTarget ? attackCoef : s.releaseCoef[1][i];
-        const double sideCoef = side > sideTarget ? attackCoef : s.releaseCoef[2][i];
-        low = lowCoef * (low - lowTarget) + lowTarget;
-        mid = midCoef * (mid - midTarget) + midTarget;
-        side = sideCoef * (side - sideTarget) + sideTarget;
+        low = envelopeStep (low, lowDb[i], attackCoef, s.releaseCoef[0][i]);
+        mid = envelopeStep (mid, midDb[i], attackCoef, s.releaseCoef[1][i]);
+        side = envelopeStep (side, sideDb[i], attackCoef, s.releaseCoef[2][i]);
         lowDb[i] = low;
         midDb[i] = mid;
         sideDb[i] = side;
@@ -871,7 +874,153 @@ void mixOutputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames)
 }
 // The stages of a chunk in order, each announced to `finished` as it ends: the kernel passes a
 // function that does nothing (and compiles to nothing), the stage benchmark one that reads a clock.
-enum class Stage { knobGains, drive, split, targets, envelopes, mix };
+enum class Stage { knobGains, drive, split, targets, envelopes, mix, rest };
+
+// --- Silence at rest ------------------------------------------------------------------------------
+
+// Whether all values are exact zeros (of either sign).
+inline bool allZero (const double* values, int numFrames) noexcept
+{
+    int i = 0;
+
+    if constexpr (lanes > 1)
+        for (; i + lanes <= numFrames; i += lanes)
+            if (! everyLane (load (values + i) == splat (0.0)))
+                return false;
+
+    for (; i < numFrames; ++i)
+        if (! (values[i] == 0.0))
+            return false;
+
+    return true;
+}
+
+// Whether all values lie in 0..1, the knobs' range (a not-a-number does not).
+inline bool allKnobValues (const double* values, int numFrames) noexcept
+{
+    int i = 0;
+
+    if constexpr (lanes > 1)
+    {
+        auto inRange = splat (0.0) == splat (0.0);
+
+        for (; i + lanes <= numFrames; i += lanes)
+        {
+            const V v = load (values + i);
+            inRange &= (v >= splat (0.0)) & (v <= splat (1.0));
+        }
+
+        if (! everyLane (inRange))
+            return false;
+    }
+
+    for (; i < numFrames; ++i)
+        if (! (values[i] >= 0.0 && values[i] <= 1.0))
+            return false;
+
+    return true;
+}
+
+inline bool finite (double x) noexcept { return absOf (x) <= largestFinite; }
+
+// Whether the band-split filters hold exact (positive) zeros and would give zero for zero input:
+// every coefficient finite, so nothing turns the zeros into not-a-number.
+inline bool filtersSilent (const GlueKernelState& s) noexcept
+{
+    std::uint64_t bits = 0;
+
+    for (int channel = 0; channel < 2; ++channel)
+        bits |= bitCast<std::uint64_t> (s.x1[channel]) | bitCast<std::uint64_t> (s.x2[channel])
+                | bitCast<std::uint64_t> (s.y1[channel]) | bitCast<std::uint64_t> (s.y2[channel]);
+
+    return bits == 0 && finite (s.c0) && finite (s.c1) && finite (s.c2) && finite (s.c3) && finite (s.c4);
+}
+
+// A chunk that leaves the filters and the window as they were: zero input into silent filters.
+inline bool quietChunk (const GlueKernelState& s, const GlueKernelChunk& c) noexcept
+{
+    return filtersSilent (s) && allZero (c.inL, c.numFrames) && (c.mono || allZero (c.inR, c.numFrames));
+}
+
+// A quiet chunk whose outcome no knob value changes: the window silent too, every knob in its
+// range (so every band's target is no reduction and every gain finite), every envelope finite.
+inline bool restfulChunk (const GlueKernelState& s, const GlueKernelChunk& c) noexcept
+{
+    const int n = c.numFrames;
+    return (s.window == nullptr || s.framesSinceWindowHeard >= s.windowLength)
+           && finite (s.envelopeDb[0]) && finite (s.envelopeDb[1]) && finite (s.envelopeDb[2])
+           && allKnobValues (c.trim, n) && allKnobValues (c.amount, n) && allKnobValues (c.wide, n)
+           && allKnobValues (c.bass, n) && allKnobValues (c.out, n);
+}
+
+// Whether the release coefficients kept for silence still hold: the same running sum, window and
+// sample rate as when they were worked out.
+inline bool restCoefficientsHold (const GlueKernelState& s) noexcept
+{
+    const double windowLength = s.window != nullptr ? (double) s.windowLength : -1.0;
+    return s.restCoefficientsKnown && bitCast<std::uint64_t> (s.restRunningSum) == bitCast<std::uint64_t> (s.runningSum)
+           && s.restWindowLength == (int) windowLength && s.restSampleRate == s.sampleRate;
+}
+
+void keepRestCoefficients (GlueKernelState& s, int lastFrame) noexcept
+{
+    for (int band = 0; band < 3; ++band)
+        s.restReleaseCoef[band] = s.releaseCoef[band][lastFrame];
+
+    s.restRunningSum = s.runningSum;
+    s.restWindowLength = s.window != nullptr ? s.windowLength : -1;
+    s.restSampleRate = s.sampleRate;
+    s.restCoefficientsKnown = true;
+}
+
+void countQuietFrames (GlueKernelState& s, bool quiet, int n) noexcept
+{
+    constexpr int enough = 1 << 30; // beyond any window
+    s.framesSinceWindowHeard = ! quiet ? 0 : (s.framesSinceWindowHeard < enough ? s.framesSinceWindowHeard + n : enough);
+}
+
+// The chunk of silence at rest: what the full processing gives, without the work that cannot
+// change anything.
+void rest (GlueKernelState& s, const GlueKernelChunk& c) noexcept
+{
+    const int n = c.numFrames;
+
+    for (int i = 0; i < n; ++i)
+        c.outL[i] = 0.0;
+
+    if (! c.mono)
+        for (int i = 0; i < n; ++i)
+            c.outR[i] = 0.0;
+
+    if (s.window != nullptr)
+        s.position = (s.position + n) % s.windowLength;
+
+    // Every target is no reduction (+0 dB); once none of the envelopes moves any more, they stay.
+    double low = s.envelopeDb[0], mid = s.envelopeDb[1], side = s.envelopeDb[2];
+    const double attackCoef = s.attackCoef;
+    const double* const releaseCoef = s.restReleaseCoef;
+    const auto same = [] (double a, double b) { return bitCast<std::uint64_t> (a) == bitCast<std::uint64_t> (b); };
+
+    if (! (same (envelopeStep (low, 0.0, attackCoef, releaseCoef[0]), low)
+           && same (envelopeStep (mid, 0.0, attackCoef, releaseCoef[1]), mid)
+           && same (envelopeStep (side, 0.0, attackCoef, releaseCoef[2]), side)))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            low = envelopeStep (low, 0.0, attackCoef, releaseCoef[0]);
+            mid = envelopeStep (mid, 0.0, attackCoef, releaseCoef[1]);
+            side = envelopeStep (side, 0.0, attackCoef, releaseCoef[2]);
+        }
+
+        s.envelopeDb[0] = low;
+        s.envelopeDb[1] = mid;
+        s.envelopeDb[2] = side;
+    }
+
+    s.largestReductionFactor = gainFromDb (0.0);
+    s.lastSideReductionFactor = gainFromDb (0.0);
+    countQuietFrames (s, true, n);
+}
 
 template <typename StageFinished>
 inline void runStages (GlueKernelState& s, const GlueKernelChunk& c, StageFinished&& finished) noexcept
@@ -886,6 +1035,18 @@ inline void runStages (GlueKernelState& s, const GlueKernelChunk& c, StageFinish
     if (! (c.sampleRate == s.sampleRate))
         adoptSampleRate (s, c.sampleRate);
 
+    // On programme the first test fails at once (the filters are not silent).
+    const bool quiet = s.restAllowed && quietChunk (s, c);
+    const bool restful = quiet && restfulChunk (s, c);
+    s.restedLastChunk = restful && restCoefficientsHold (s);
+
+    if (s.restedLastChunk)
+    {
+        rest (s, c);
+        finished (Stage::rest);
+        return;
+    }
+
     const bool gainsHeld = computeKnobGains (s, c, paddedFrames);
     finished (Stage::knobGains);
     driveInputs (s, c, paddedFrames, gainsHeld);
@@ -897,6 +1058,11 @@ inline void runStages (GlueKernelState& s, const GlueKernelChunk& c, StageFinish
     followEnvelopes (s, n);
     finished (Stage::envelopes);
     mixOutputs (s, c, paddedFrames);
+
+    if (restful)
+        keepRestCoefficients (s, n - 1);
+
+    countQuietFrames (s, quiet, n);
     finished (Stage::mix);
 }
 } // namespace

@@ -8,9 +8,10 @@
 // each stage ends (KernelStageProfile.cpp, compiled once per build with that build's flags).
 namespace kernel_stages
 {
-constexpr int numStages = 6;
+constexpr int numStages = 7;
 constexpr const char* stageNames[numStages] = { "knob gains", "input drive", "band split + window",
-                                                "band targets", "envelopes", "band gains + mix" };
+                                                "band targets", "envelopes", "band gains + mix",
+                                                "silence at rest" };
 
 // Adds the time-stamp counter ticks each stage of the chunk took to ticks[stage].
 using ProfiledChunkFunction = void (*) (GlueKernelState&, const GlueKernelChunk&, std::uint64_t* ticks);

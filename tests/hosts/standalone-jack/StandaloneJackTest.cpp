@@ -176,8 +176,12 @@ bool writeWav (const juce::File& file, const Stereo& signal)
     if (stream == nullptr)
         return false;
 
+    // JUCE 8 marks this writer factory as deprecated in favour of an options object that JUCE 7
+    // lacks; it is the one call both provide.
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
     std::unique_ptr<juce::AudioFormatWriter> writer (
         juce::WavAudioFormat().createWriterFor (stream.get(), DummyJackServer::sampleRateHz, 2, 32, {}, 0));
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
     if (writer == nullptr)
         return false;

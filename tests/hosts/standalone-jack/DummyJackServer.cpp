@@ -10,8 +10,11 @@ DummyJackServer::DummyJackServer (const std::string& name, const std::string& lo
     : serverName (name)
 {
     // -r: no real-time scheduling, which a test machine may not grant; the dummy backend keeps
-    // time by sleeping either way.
-    jackd = std::make_unique<ChildProgram> (std::vector<std::string> { PALVERO_JACKD, "-n", name, "-r", "-d", "dummy",
+    // time by sleeping either way. -S and -t: each period waits for every client to finish it (up
+    // to five seconds) instead of going on without a late one, so that a busy machine slows the
+    // server's clock down rather than dropping a period of a client's audio.
+    jackd = std::make_unique<ChildProgram> (std::vector<std::string> { PALVERO_JACKD, "-n", name, "-r", "-S", "-t", "5000",
+                                                                       "-d", "dummy",
                                                                        "-r", std::to_string (sampleRateHz),
                                                                        "-p", std::to_string (periodFrames),
                                                                        "-C", "2", "-P", "2" },

@@ -99,21 +99,22 @@ int main (int argc, char** argv)
     }
 
     // The host may take a moment to map the window after it is asked to open the panel.
-    std::vector<HostWindow> holdingPanel;
+    std::vector<HostWindow> titled, holdingPanel;
     for (int attempt = 0; attempt < 100 && holdingPanel.empty(); ++attempt)
     {
         if (attempt > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
 
+        titled = windowsTitled (display, DefaultRootWindow (display), argv[1]);
         holdingPanel.clear();
-        for (const auto& window : windowsTitled (display, DefaultRootWindow (display), argv[1]))
-        {
-            std::cout << "window 0x" << std::hex << window.id << std::dec << " \"" << window.title << "\" " << window.width << "x"
-                      << window.height << ", holding " << window.children << " window(s)\n";
+        for (const auto& window : titled)
             if (window.children > 0)
                 holdingPanel.push_back (window);
-        }
     }
+
+    for (const auto& window : titled)
+        std::cout << "window 0x" << std::hex << window.id << std::dec << " \"" << window.title << "\" " << window.width << "x"
+                  << window.height << ", holding " << window.children << " window(s)\n";
 
     if (holdingPanel.size() != 1)
     {

@@ -29,7 +29,7 @@ static const char seqDevicePath[] = "/dev/snd/seq";
 enum { ownClientId = 128, maxOpenSequencers = 8 };
 
 struct sequencer {
-    int fd;     /* what the program holds, -1 when the slot is free */
+    int fdPlusOne;  /* what the program holds, plus one: 0 when the slot is free */
     int peer;   /* the socket's other end, kept open so the program's end never reads end-of-file */
     char clientName[64];
     int nextPort;
@@ -38,33 +38,20 @@ struct sequencer {
     int ticksPerQuarter;
 };
 
+/* Every write and close of the program asks whether its descriptor is a sequencer, so that is
+ * answered without a lock; slots are taken and freed under the lock. */
 static struct sequencer sequencers[maxOpenSequencers];
 static pthread_mutex_t sequencersLock = PTHREAD_MUTEX_INITIALIZER;
-static int slotsReady;
-
-static void readySlots (void)
-{
-    if (! slotsReady)
-    {
-        for (int i = 0; i < maxOpenSequencers; ++i)
-            sequencers[i].fd = -1;
-        slotsReady = 1;
-    }
-}
 
 static struct sequencer* findSequencer (int fd)
 {
     if (fd < 0)
         return NULL;
 
-    pthread_mutex_lock (&sequencersLock);
-    readySlots();
-    struct sequencer* found = NULL;
-    for (int i = 0; i < maxOpenSequencers && found == NULL; ++i)
-        if (sequencers[i].fd == fd)
-            found = &sequencers[i];
-    pthread_mutex_unlock (&sequencersLock);
-    return found;
+    for (int i = 0; i < maxOpenSequencers; ++i)
+        if (__atomic_load_n (&sequencers[i].fdPlusOne, __ATOMIC_ACQUIRE) == fd + 1)
+            return &sequencers[i];
+    return NULL;
 }
 
 static int openSequencer (int flags)
@@ -75,16 +62,15 @@ static int openSequencer (int flags)
         return -1;
 
     pthread_mutex_lock (&sequencersLock);
-    readySlots();
     for (int i = 0; i < maxOpenSequencers; ++i)
     {
-        if (sequencers[i].fd < 0)
+        if (sequencers[i].fdPlusOne == 0)
         {
             memset (&sequencers[i], 0, sizeof sequencers[i]);
-            sequencers[i].fd = ends[0];
             sequencers[i].peer = ends[1];
             sequencers[i].tempoMicrosecondsPerBeat = 500000;
             sequencers[i].ticksPerQuarter = 96;
+            __atomic_store_n (&sequencers[i].fdPlusOne, ends[0] + 1, __ATOMIC_RELEASE);
             pthread_mutex_unlock (&sequencersLock);
             return ends[0];
         }
@@ -114,7 +100,7 @@ int open (const char* path, int flags, ...)
 
     va_list args;
     va_start (args, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? (mode_t) va_arg (args, int) : 0;
+    const mode_t mode = ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) ? (mode_t) va_arg (args, int) : 0;
     va_end (args);
     return NEXT (open) (path, flags, mode);
 }
@@ -126,7 +112,7 @@ int open64 (const char* path, int flags, ...)
 
     va_list args;
     va_start (args, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? (mode_t) va_arg (args, int) : 0;
+    const mode_t mode = ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) ? (mode_t) va_arg (args, int) : 0;
     va_end (args);
     return NEXT (open64) (path, flags, mode);
 }
@@ -138,7 +124,7 @@ int openat (int dirfd, const char* path, int flags, ...)
 
     va_list args;
     va_start (args, flags);
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? (mode_t) va_arg (args, int) : 0;
+    const mode_t mode = ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) ? (mode_t) va_arg (args, int) : 0;
     va_end (args);
     return NEXT (openat) (dirfd, path, flags, mode);
 }
@@ -159,7 +145,7 @@ int close (int fd)
     {
         const int peer = s->peer;
         pthread_mutex_lock (&sequencersLock);
-        s->fd = -1;
+        __atomic_store_n (&s->fdPlusOne, 0, __ATOMIC_RELEASE);
         pthread_mutex_unlock (&sequencersLock);
         NEXT (close) (peer);
     }

@@ -13,7 +13,7 @@ bus runs on the session's D-Bus (run.sh starts both).
       its highest (0..1) and the value text Qtractor writes beside it
   qtractor_ui.py set TITLE NAME POSITION
       moves the form's control for NAME to POSITION (0..1) as a user's hand would, then prints
-      the form again
+      the form again once Qtractor has written a new value beside it (or after 15 s)
 
 Uses Debian's python3-gi and gir1.2-atspi-2.0, so it runs on /usr/bin/python3.
 """
@@ -88,8 +88,9 @@ def find_item(app, name):
 
 
 def find_form(app, title):
+    """The window titled TITLE that holds controls: the plug-in's own editor has the same title."""
     for node in walk(app):
-        if node.get_name() == title and role(node) in ("filler", "frame", "dialog") and showing(node):
+        if node.get_name() == title and role(node) in ("filler", "frame", "dialog") and showing(node) and rows(node):
             return node
     return None
 
@@ -138,20 +139,20 @@ def main(argv):
         item = wait_for(lambda app: find_item(app, argv[2]), "the mixer's entry for " + argv[2])
         print("%d %d" % centre(item))
     elif len(argv) == 3 and argv[1] == "form":
-        def form_with_rows(app):
-            form = find_form(app, argv[2])
-            return form if form is not None and rows(form) else None
-
-        form = wait_for(form_with_rows, "the form " + argv[2])
+        form = wait_for(lambda app: find_form(app, argv[2]), "the form " + argv[2])
         print_form(form)
     elif len(argv) == 5 and argv[1] == "set":
         form = wait_for(lambda app: find_form(app, argv[2]), "the form " + argv[2])
         target = float(argv[4])
-        for name, control, _ in rows(form):
+        for name, control, text in rows(form):
             if name == argv[3] and role(control) == "slider":
                 low, high = control.get_minimum_value(), control.get_maximum_value()
+                before = text_of(text)
                 control.set_current_value(low + target * (high - low))
-                time.sleep(0.5)
+                # Qtractor writes the value beside the slider on its next refresh of the form.
+                deadline = time.monotonic() + WAIT_S
+                while text_of(text) == before and time.monotonic() < deadline:
+                    time.sleep(0.1)
                 print_form(form)
                 return 0
         print("NOT-FOUND a control for %s in %s" % (argv[3], argv[2]))

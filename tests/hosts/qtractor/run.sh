@@ -34,7 +34,7 @@ fi
 # the accessibility bus that shows Qtractor's widgets live and die with this run.
 if [ -z "${PALVERO_QTRACTOR_RUN_INSIDE:-}" ]; then
     export PALVERO_QTRACTOR_RUN_INSIDE=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" dbus-run-session -- bash "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1920x1200x24 -nolisten tcp" dbus-run-session -- bash "$0" "$@"
 fi
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -226,13 +226,40 @@ check_shown() {
 # Whether the number A is at most B.
 at_most() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) <= float(sys.argv[2]) else 1)' "${1:-nan}" "${2:-nan}" 2>/dev/null; }
 
+# Double-clicks the mixer's entry for the plug-in at "x y", with the shift key held when asked;
+# fails when another window covers it there.
 double_click() {   # double_click "x y" [shift]
-    local x y; read -r x y <<<"$1"
+    local x y under; read -r x y <<<"$1"
+    xdotool mousemove "$x" "$y"
+    under=$(xdotool getwindowname "$(xdotool getmouselocation --shell | sed -n 's/^WINDOW=//p')" 2>/dev/null)
+    if [ "${under#Mixer}" = "$under" ]; then
+        fail "the mixer's entry for the plug-in is under the window \"$under\""
+        return 1
+    fi
     if [ "${2:-}" = shift ]; then
         xdotool mousemove "$x" "$y" keydown shift click --repeat 2 --delay 120 1 keyup shift
     else
         xdotool mousemove "$x" "$y" click --repeat 2 --delay 120 1
     fi
+}
+
+# Where a window is on the screen and how large: "x y width height".
+window_box() {
+    xdotool getwindowgeometry "$1" | tr ',x' '  ' | awk '/Position:/ { x = $2; y = $3 } /Geometry:/ { w = $2; h = $3 } END { print x, y, w, h }'
+}
+
+# Qtractor puts its windows for the plug-in in the middle of its main window, over the mixer:
+# they are moved aside as soon as they show, the panel below the mixer and the form to its right,
+# so the mixer's entry stays where a click reaches it.
+move_plugin_windows() {
+    local mixer id mx my mw mh w
+    mixer=$(xdotool search --onlyvisible --name '^Mixer' 2>/dev/null | head -1)
+    [ -n "$mixer" ] || return 0
+    read -r mx my mw mh <<<"$(window_box "$mixer")"
+    for id in $(xdotool search --onlyvisible --name '^Palvero - ' 2>/dev/null); do
+        read -r _ _ w _ <<<"$(window_box "$id")"
+        if [ "$w" = 700 ]; then xdotool windowmove "$id" 0 $((my + mh + 10)); else xdotool windowmove "$id" $((mx + mw + 10)) 0; fi
+    done
 }
 
 echo "== the test programme and palvero-render's renders of it"
@@ -252,6 +279,7 @@ if start_qtractor "$work/qtractor-1.log"; then
     echo "== $format: the values Qtractor shows before anybody touched anything"
     double_click "$item_at" shift
     if ui form "$form_title" >"$work/shown-untouched.txt"; then
+        move_plugin_windows
         check_shown "$work/shown-untouched.txt" 0.5 "untouched"
     else
         cat "$work/shown-untouched.txt"; fail "Qtractor's form of the plug-in did not open"
@@ -259,6 +287,8 @@ if start_qtractor "$work/qtractor-1.log"; then
 
     echo "== $format: the plug-in's panel, opened from the mixer"
     double_click "$item_at"
+    sleep 1
+    move_plugin_windows
     check "the panel is on the screen and shows the panel" "$panel_check" "Palvero - " "$work/panel.png"
 
     echo "== $format: Amount set to 0.8 through Qtractor's control, saved"

@@ -51,6 +51,10 @@ void PalveroStandaloneApp::anotherInstanceStarted (const juce::String&) {}
 
 void PalveroStandaloneApp::initialise (const juce::String&)
 {
+    // First, so that a request to quit that comes while the window and its audio device are
+    // still being set up waits for the message loop instead of ending the process there and then.
+    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); });
+
     // The framework takes the preferred device only where the settings hold no choice of the
     // user's, or the device chosen cannot be opened; and it matches the name against the kinds of
     // device in its own order, so ALSA would win only with a device of exactly the JACK client's
@@ -63,8 +67,6 @@ void PalveroStandaloneApp::initialise (const juce::String&)
         firstJackDeviceOnRunningServer());
 
     mainWindow->setVisible (true);
-
-    quitOnSignal = std::make_unique<QuitOnSignal> ([this] { systemRequestedQuit(); });
 }
 
 void PalveroStandaloneApp::shutdown()

@@ -187,6 +187,8 @@ void GlueEngine::reset()
     for (auto& envelope : state.envelopeDb)
         envelope = 0.0;
 
+    state.restEnvelopesSettled = false;
+
     releaseWindow();
 }
 

@@ -66,7 +66,9 @@ struct GlueKernelState
     // The release coefficients of such a frame, as the full processing worked them out, and what
     // they depend on (valid while all of that is unchanged).
     bool restCoefficientsKnown = false;
+    bool restEnvelopesSettled = false;       // no envelope moves any more under them
     double restReleaseCoef[3] = {};
+    double restReductionFactor = 1.0;        // the gain-reduction factor of no reduction
     double restRunningSum = 0.0;
     double restSampleRate = 0.0;
     int restWindowLength = 0;

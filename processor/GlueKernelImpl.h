@@ -162,28 +162,6 @@ inline void centreOfLogarithm (U i, V& inverse, V& logHigh, V& logLow) noexcept
 #endif
 }
 
-// Whether any frame up to paddedFrames is marked for recomputing (most chunks have none).
-inline bool anyMarked (const GlueKernelState& s, int paddedFrames) noexcept
-{
-    U marks = bitCast<U> (splat (0.0));
-
-    for (int i = 0; i < paddedFrames; i += lanes)
-    {
-        U marksHere;
-        std::memcpy (&marksHere, s.needsLibm + i, sizeof (U));
-        marks |= marksHere;
-    }
-
-    std::uint64_t lane[lanes];
-    std::memcpy (lane, &marks, sizeof (lane));
-    std::uint64_t any = 0;
-
-    for (int l = 0; l < lanes; ++l)
-        any |= lane[l];
-
-    return any != 0;
-}
-
 // Whether every lane of a comparison holds.
 template <typename Mask>
 inline bool everyLane (Mask mask) noexcept
@@ -211,6 +189,51 @@ inline bool everyLane (Mask mask) noexcept
             all &= lane[l];
         return all != 0;
     }
+}
+
+// Whether no lane has any bit set, tested in the vector registers where the instruction set
+// allows (reading lanes back from memory stalls on the store each time).
+template <typename Bits>
+inline bool noBitsSet (Bits bits) noexcept
+{
+    if constexpr (lanes == 1)
+        return bits == 0;
+#if defined (__AVX512F__)
+    else if constexpr (lanes == 8)
+        return _mm512_test_epi64_mask ((__m512i) bits, (__m512i) bits) == 0;
+#endif
+#if defined (__AVX__)
+    else if constexpr (lanes == 4)
+        return _mm256_testz_si256 ((__m256i) bits, (__m256i) bits) != 0;
+#endif
+#if defined (__SSE2__)
+    else if constexpr (lanes == 2)
+        return _mm_movemask_epi8 (_mm_cmpeq_epi32 ((__m128i) bits, _mm_setzero_si128())) == 0xFFFF;
+#endif
+    else
+    {
+        std::uint64_t lane[lanes];
+        std::memcpy (lane, &bits, sizeof (lane));
+        std::uint64_t any = 0;
+        for (int l = 0; l < lanes; ++l)
+            any |= lane[l];
+        return any == 0;
+    }
+}
+
+// Whether any frame up to paddedFrames is marked for recomputing (most chunks have none).
+inline bool anyMarked (const GlueKernelState& s, int paddedFrames) noexcept
+{
+    U marks = bitCast<U> (splat (0.0));
+
+    for (int i = 0; i < paddedFrames; i += lanes)
+    {
+        U marksHere;
+        std::memcpy (&marksHere, s.needsLibm + i, sizeof (U));
+        marks |= marksHere;
+    }
+
+    return ! noBitsSet (marks);
 }
 
 // e^r - 1 for |r| <= ln 2 / 64, from its Taylor series to the 6th power.
@@ -482,16 +505,12 @@ inline bool holdsOnly (const double* values, int numFrames, double value) noexce
 
     if constexpr (lanes > 1)
     {
-        auto sameInLanes = splat (0.0) == splat (0.0);
+        U differs = bitCast<U> (splat (0.0));
 
         for (; i + lanes <= numFrames; i += lanes)
-            sameInLanes &= load (values + i) == splat (value);
+            differs |= bitCast<U> (load (values + i) != splat (value));
 
-        std::int64_t lane[lanes];
-        std::memcpy (lane, &sameInLanes, sizeof (lane));
-
-        for (int l = 0; l < lanes; ++l)
-            same = same && lane[l] != 0;
+        same = noBitsSet (differs);
     }
 
     for (; i < numFrames; ++i)
@@ -878,44 +897,89 @@ enum class Stage { knobGains, drive, split, targets, envelopes, mix, rest };
 
 // --- Silence at rest ------------------------------------------------------------------------------
 
-// Whether all values are exact zeros (of either sign).
+// Whether all values are exact zeros (of either sign): their bits but the sign bits, or'ed together.
 inline bool allZero (const double* values, int numFrames) noexcept
 {
     int i = 0;
+    U bits = bitCast<U> (splat (0.0));
 
     if constexpr (lanes > 1)
         for (; i + lanes <= numFrames; i += lanes)
-            if (! everyLane (load (values + i) == splat (0.0)))
-                return false;
+            bits |= bitCast<U> (load (values + i));
+
+    std::uint64_t rest = 0;
 
     for (; i < numFrames; ++i)
-        if (! (values[i] == 0.0))
-            return false;
+        rest |= bitCast<std::uint64_t> (values[i]);
 
-    return true;
+    return noBitsSet (bits & 0x7FFFFFFFFFFFFFFFull) && (rest & 0x7FFFFFFFFFFFFFFFull) == 0;
 }
 
 // Whether all values lie in 0..1, the knobs' range (a not-a-number does not).
 inline bool allKnobValues (const double* values, int numFrames) noexcept
 {
     int i = 0;
+    bool inRange = true;
 
     if constexpr (lanes > 1)
     {
-        auto inRange = splat (0.0) == splat (0.0);
+        U outside = bitCast<U> (splat (0.0));
 
         for (; i + lanes <= numFrames; i += lanes)
         {
             const V v = load (values + i);
-            inRange &= (v >= splat (0.0)) & (v <= splat (1.0));
+            outside |= bitCast<U> (v < splat (0.0)) | bitCast<U> (v > splat (1.0)) | bitCast<U> (v != v);
         }
 
-        if (! everyLane (inRange))
-            return false;
+        inRange = noBitsSet (outside);
     }
 
     for (; i < numFrames; ++i)
-        if (! (values[i] >= 0.0 && values[i] <= 1.0))
+        inRange = inRange && values[i] >= 0.0 && values[i] <= 1.0;
+
+    return inRange;
+}
+
+// Whether every knob value of the chunk lies in 0..1. The knobs mostly hold still, so that case
+// is tested first, all five rows in one pass: one comparison per value instead of three.
+inline bool knobsInRange (const GlueKernelChunk& c) noexcept
+{
+    const int n = c.numFrames;
+    const double* const rows[5] = { c.trim, c.amount, c.wide, c.bass, c.out };
+    bool firstInRange = true;
+
+    for (const double* row : rows)
+        firstInRange = firstInRange && row[0] >= 0.0 && row[0] <= 1.0;
+
+    if (! firstInRange)
+        return false;
+
+    int i = 0;
+    bool held = true;
+
+    if constexpr (lanes > 1)
+    {
+        const V trim = splat (c.trim[0]), amount = splat (c.amount[0]), wide = splat (c.wide[0]);
+        const V bass = splat (c.bass[0]), out = splat (c.out[0]);
+        U differs = bitCast<U> (splat (0.0));
+
+        for (; i + lanes <= n; i += lanes)
+            differs |= bitCast<U> (load (c.trim + i) != trim) | bitCast<U> (load (c.amount + i) != amount)
+                       | bitCast<U> (load (c.wide + i) != wide) | bitCast<U> (load (c.bass + i) != bass)
+                       | bitCast<U> (load (c.out + i) != out);
+
+        held = noBitsSet (differs);
+    }
+
+    for (; i < n; ++i)
+        for (const double* row : rows)
+            held = held && row[i] == row[0];
+
+    if (held)
+        return true;
+
+    for (const double* row : rows)
+        if (! allKnobValues (row, n))
             return false;
 
     return true;
@@ -946,11 +1010,9 @@ inline bool quietChunk (const GlueKernelState& s, const GlueKernelChunk& c) noex
 // range (so every band's target is no reduction and every gain finite), every envelope finite.
 inline bool restfulChunk (const GlueKernelState& s, const GlueKernelChunk& c) noexcept
 {
-    const int n = c.numFrames;
     return (s.window == nullptr || s.framesSinceWindowHeard >= s.windowLength)
            && finite (s.envelopeDb[0]) && finite (s.envelopeDb[1]) && finite (s.envelopeDb[2])
-           && allKnobValues (c.trim, n) && allKnobValues (c.amount, n) && allKnobValues (c.wide, n)
-           && allKnobValues (c.bass, n) && allKnobValues (c.out, n);
+           && knobsInRange (c);
 }
 
 // Whether the release coefficients kept for silence still hold: the same running sum, window and
@@ -970,6 +1032,7 @@ void keepRestCoefficients (GlueKernelState& s, int lastFrame) noexcept
     s.restRunningSum = s.runningSum;
     s.restWindowLength = s.window != nullptr ? s.windowLength : -1;
     s.restSampleRate = s.sampleRate;
+    s.restReductionFactor = gainFromDb (0.0);
     s.restCoefficientsKnown = true;
 }
 
@@ -993,32 +1056,47 @@ void rest (GlueKernelState& s, const GlueKernelChunk& c) noexcept
             c.outR[i] = 0.0;
 
     if (s.window != nullptr)
-        s.position = (s.position + n) % s.windowLength;
-
-    // Every target is no reduction (+0 dB); once none of the envelopes moves any more, they stay.
-    double low = s.envelopeDb[0], mid = s.envelopeDb[1], side = s.envelopeDb[2];
-    const double attackCoef = s.attackCoef;
-    const double* const releaseCoef = s.restReleaseCoef;
-    const auto same = [] (double a, double b) { return bitCast<std::uint64_t> (a) == bitCast<std::uint64_t> (b); };
-
-    if (! (same (envelopeStep (low, 0.0, attackCoef, releaseCoef[0]), low)
-           && same (envelopeStep (mid, 0.0, attackCoef, releaseCoef[1]), mid)
-           && same (envelopeStep (side, 0.0, attackCoef, releaseCoef[2]), side)))
     {
-        for (int i = 0; i < n; ++i)
-        {
-            low = envelopeStep (low, 0.0, attackCoef, releaseCoef[0]);
-            mid = envelopeStep (mid, 0.0, attackCoef, releaseCoef[1]);
-            side = envelopeStep (side, 0.0, attackCoef, releaseCoef[2]);
-        }
+        s.position += n;
 
-        s.envelopeDb[0] = low;
-        s.envelopeDb[1] = mid;
-        s.envelopeDb[2] = side;
+        if (s.position >= s.windowLength)
+            s.position %= s.windowLength;
     }
 
-    s.largestReductionFactor = gainFromDb (0.0);
-    s.lastSideReductionFactor = gainFromDb (0.0);
+    // Every target is no reduction (+0 dB). The envelopes release towards it until they reach
+    // values that a step leaves as they are (at worst the smallest numbers a double holds), and
+    // from then on stay; whether they have is remembered, so that a settled chunk does no
+    // arithmetic on them at all.
+    if (! s.restEnvelopesSettled)
+    {
+        double low = s.envelopeDb[0], mid = s.envelopeDb[1], side = s.envelopeDb[2];
+        const double attackCoef = s.attackCoef;
+        const double* const releaseCoef = s.restReleaseCoef;
+        const auto same = [] (double a, double b) { return bitCast<std::uint64_t> (a) == bitCast<std::uint64_t> (b); };
+
+        if (same (envelopeStep (low, 0.0, attackCoef, releaseCoef[0]), low)
+            && same (envelopeStep (mid, 0.0, attackCoef, releaseCoef[1]), mid)
+            && same (envelopeStep (side, 0.0, attackCoef, releaseCoef[2]), side))
+        {
+            s.restEnvelopesSettled = true;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                low = envelopeStep (low, 0.0, attackCoef, releaseCoef[0]);
+                mid = envelopeStep (mid, 0.0, attackCoef, releaseCoef[1]);
+                side = envelopeStep (side, 0.0, attackCoef, releaseCoef[2]);
+            }
+
+            s.envelopeDb[0] = low;
+            s.envelopeDb[1] = mid;
+            s.envelopeDb[2] = side;
+        }
+    }
+
+    s.largestReductionFactor = s.restReductionFactor;
+    s.lastSideReductionFactor = s.restReductionFactor;
     countQuietFrames (s, true, n);
 }
 
@@ -1046,6 +1124,8 @@ inline void runStages (GlueKernelState& s, const GlueKernelChunk& c, StageFinish
         finished (Stage::rest);
         return;
     }
+
+    s.restEnvelopesSettled = false; // the envelopes move on below
 
     const bool gainsHeld = computeKnobGains (s, c, paddedFrames);
     finished (Stage::knobGains);

@@ -9,6 +9,10 @@
 //                                          instruction counts under callgrind (bench/callgrind.sh);
 //                                          prints the kernel build that ran
 //
+// Each variant runs on the music mix at the default and the extreme settings, and on digital
+// silence at rest ("silence": the defaults on exact zeros, timed after 70 s of them, by when the
+// engine has settled and rests).
+//
 // The engine rows name their kernel build; a build the machine cannot run falls back to the
 // widest one it can (the table says which ran). The processor rows and "knobs moving" use the
 // build a plug-in would: the fastest, or the one PALVERO_KERNEL names (baseline, avx2, avx512).
@@ -41,6 +45,7 @@ struct Settings
 {
     const char* name;
     float trim, amount, wide, bass, out;
+    bool silence = false; // digital silence at rest instead of the music mix
 };
 
 // The defaults, and every knob at the end that makes the engine work hardest: full drive into the
@@ -49,6 +54,10 @@ const Settings defaultSettings { "default", (float) ParameterTable::trim.default
                                  (float) ParameterTable::wide.defaultValue, (float) ParameterTable::bass.defaultValue,
                                  (float) ParameterTable::out.defaultValue };
 const Settings extremeSettings { "extreme", 1.0f, 1.0f, 0.0f, 1.0f, 1.0f };
+// The defaults on exact zeros, timed once the engine has settled in them (see runVariant).
+const Settings silenceSettings { "silence", defaultSettings.trim, defaultSettings.amount, defaultSettings.wide,
+                                 defaultSettings.bass, defaultSettings.out, true };
+const Settings* const allSettings[] = { &defaultSettings, &extremeSettings, &silenceSettings };
 
 const std::vector<double>& material()
 {
@@ -59,18 +68,22 @@ const std::vector<double>& material()
 
 int materialBlocks() { return (int) (material().size() / 2) / blockSize; }
 
-// Deinterleaves block `index` of the material into two channel pointers.
+// Deinterleaves block `index` of the material into two channel pointers; zeros from block
+// silentFrom on.
 template <typename Sample>
-void loadBlock (int index, Sample* left, Sample* right)
+void loadBlock (int index, Sample* left, Sample* right, int silentFrom)
 {
     const double* source = material().data() + 2 * (size_t) (index % materialBlocks()) * blockSize;
 
     for (int n = 0; n < blockSize; ++n)
     {
-        left[n] = (Sample) source[2 * n];
-        right[n] = (Sample) source[2 * n + 1];
+        left[n] = index >= silentFrom ? (Sample) 0 : (Sample) source[2 * n];
+        right[n] = index >= silentFrom ? (Sample) 0 : (Sample) source[2 * n + 1];
     }
 }
+
+// On silence: half a second of music (the warm-up every variant gets), then zeros.
+int silentFromBlock (const Settings& s) { return s.silence ? (int) (0.5 * sampleRate) / blockSize : 1 << 30; }
 
 // One way of processing blocks: set up once, then called once per block.
 struct Variant
@@ -94,7 +107,7 @@ Variant perSampleEngine (const Settings& s)
     return {
         [=] (int block)
         {
-            loadBlock (block, left->data(), right->data());
+            loadBlock (block, left->data(), right->data(), silentFromBlock (s));
             engine->prepare (sampleRate, 90.0, 0.8);
             double* l = left->data();
             double* r = right->data();
@@ -140,7 +153,7 @@ Variant blockEngine (const Settings& s, GlueEngine::Kernel kernel)
     return {
         [=] (int block)
         {
-            loadBlock (block, b->left.data(), b->right.data());
+            loadBlock (block, b->left.data(), b->right.data(), silentFromBlock (s));
             b->engine.prepare (sampleRate, 90.0, 0.8);
             double* l = b->left.data();
             double* r = b->right.data();
@@ -185,7 +198,7 @@ Variant processorPath (const Settings& s)
     return {
         [=] (int block)
         {
-            loadBlock (block, buffer->getWritePointer (0), buffer->getWritePointer (1));
+            loadBlock (block, buffer->getWritePointer (0), buffer->getWritePointer (1), silentFromBlock (s));
             processor->processBlock (*buffer, *midi);
             benchmark::DoNotOptimize (buffer->getReadPointer (0)[blockSize - 1]);
         },
@@ -230,9 +243,10 @@ void runVariant (benchmark::State& state, const NamedVariant& variant, const Set
     auto v = variant.make (settings);
     kernelsRun()[variant.name] = v.kernel;
 
-    // Half a second of warm-up so the loudness window and envelopes are in their working range.
+    // Half a second of warm-up so the loudness window and envelopes are in their working range;
+    // on silence, then 70 s of zeros, after which the engine is at rest.
     int block = 0;
-    for (; block < (int) (0.5 * sampleRate) / blockSize; ++block)
+    for (; block < (int) ((settings.silence ? 70.5 : 0.5) * sampleRate) / blockSize; ++block)
         v.processBlock (block);
 
     int compressingBlocks = 0, blocks = 0;
@@ -302,7 +316,7 @@ public:
         std::printf ("\nCPU time per stereo frame, 48 kHz, 512-frame blocks (median of the repetitions)\n");
         std::printf ("%-28s %-8s %-9s %12s %16s\n", "path", "settings", "kernel", "ns/frame", "vs literal");
 
-        for (const auto* settings : { &defaultSettings, &extremeSettings })
+        for (const auto* settings : allSettings)
         {
             const auto literalEntry = medians.find (std::string ("literal engine/") + settings->name);
             const double literal = literalEntry != medians.end() ? literalEntry->second : 0.0;
@@ -329,11 +343,14 @@ private:
 int probe (const char* name, int blocks)
 {
     for (const auto& variant : variants())
-        for (const auto* settings : { &defaultSettings, &extremeSettings })
+        for (const auto* settings : allSettings)
             if (std::string (variant.name) + "/" + settings->name == name)
             {
+                // On silence, the settling before the counted blocks (a fixed cost, which the
+                // difference of two runs cancels).
                 auto v = variant.make (*settings);
-                for (int block = 0; block < blocks; ++block)
+                const int settling = settings->silence ? (int) (70.5 * sampleRate) / blockSize : 0;
+                for (int block = 0; block < settling + blocks; ++block)
                     v.processBlock (block);
                 std::printf ("kernel: %s\n", v.kernel[0] != 0 ? v.kernel : "-");
                 return 0;
@@ -341,7 +358,7 @@ int probe (const char* name, int blocks)
 
     std::fprintf (stderr, "no variant named \"%s\"; variants:\n", name);
     for (const auto& variant : variants())
-        std::fprintf (stderr, "  \"%s/default\"  \"%s/extreme\"\n", variant.name, variant.name);
+        std::fprintf (stderr, "  \"%s/default\"  \"%s/extreme\"  \"%s/silence\"\n", variant.name, variant.name, variant.name);
     return 1;
 }
 } // namespace
@@ -356,7 +373,7 @@ int main (int argc, char** argv)
         return probe (argv[2], std::atoi (argv[3]));
 
     for (const auto& variant : variants())
-        for (const auto* settings : { &defaultSettings, &extremeSettings })
+        for (const auto* settings : allSettings)
             benchmark::RegisterBenchmark ((std::string (variant.name) + "/" + settings->name).c_str(),
                                           [&variant, settings] (benchmark::State& state) { runVariant (state, variant, *settings); });
 

@@ -2,10 +2,12 @@
 # Times Palvero's LV2 build beside LV2 compressors packaged by Debian, in one run of a small
 # block-based LV2 host of our own (bench/lv2/Lv2TimingHost.cpp): every plug-in at its default
 # settings, the same 48 kHz stereo music mix in 512-frame blocks, the processing thread's CPU time
-# in run(). Prints ns per stereo frame and the ratio to Palvero. Palvero runs with the kernel
-# build it picks on this machine and again with its AVX2 and baseline builds forced
-# (PALVERO_KERNEL), all in the same run. Run by hand, not in CI:
-#   bench/compare-lv2.sh [BUILD_DIR] [--seconds S] [--rounds N]
+# in run(), and the same again on digital silence at rest (exact zeros after --settle seconds of
+# them). Prints ns per stereo frame, the ratio to Palvero and each plug-in's silence over music.
+# Palvero runs with the kernel build it picks on this machine, again with its AVX2 and baseline
+# builds forced (PALVERO_KERNEL), and once with its rest on silence turned off (PALVERO_REST), all
+# in the same run. Run by hand, not in CI:
+#   bench/compare-lv2.sh [BUILD_DIR] [--seconds S] [--rounds N] [--settle S]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,4 +38,5 @@ others=(
 )
 
 LV2_PATH="$bundles:${LV2_PATH:-$HOME/.lv2:/usr/local/lib/lv2:/usr/lib/lv2}" "$host" "$@" "$ours" \
-    --env PALVERO_KERNEL=avx2 "$ours" --env PALVERO_KERNEL=baseline "$ours" "${others[@]}"
+    --env PALVERO_KERNEL=avx2 "$ours" --env PALVERO_KERNEL=baseline "$ours" --env PALVERO_REST=off "$ours" \
+    "${others[@]}"

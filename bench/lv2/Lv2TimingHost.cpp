@@ -5,7 +5,12 @@
 // measured in rounds that visit every plug-in in turn, and the median per plug-in is printed as
 // nanoseconds per stereo frame, with its ratio to the first plug-in named.
 //
-//   lv2-timing-host [--seconds S] [--rounds N] [--env NAME=VALUE] URI [[--env NAME=VALUE] URI...]
+// Each plug-in is also timed on digital silence at rest: a second instance of it hears a second of
+// the music and then --settle seconds of exact zeros (90 by default, untimed: long enough for any
+// compressor's envelopes to come to a stop), and is then timed on more zeros in the same rounds.
+// The table gives its cost there and that cost over its cost on music.
+//
+//   lv2-timing-host [--seconds S] [--rounds N] [--settle S] [--env NAME=VALUE] URI [[--env NAME=VALUE] URI...]
 //
 // Plug-ins are looked up on the usual LV2 path (LV2_PATH adds bundles, such as a fresh build).
 // --env sets an environment variable while the next plug-in is instantiated (and names it in the
@@ -193,6 +198,7 @@ public:
 
     std::string uri, name;
     std::vector<double> nsPerFrame;
+    bool onSilence = false; // the instance timed on silence at rest
 
 private:
     static std::string lilvText (LilvNode* node)
@@ -224,6 +230,7 @@ double median (std::vector<double> values)
 int main (int argc, char** argv)
 {
     double seconds = 10.0;
+    double settleSeconds = 90.0;
     int rounds = 7;
     struct Request
     {
@@ -239,6 +246,8 @@ int main (int argc, char** argv)
             seconds = std::atof (argv[++i]);
         else if (argument == "--rounds" && i + 1 < argc)
             rounds = std::atoi (argv[++i]);
+        else if (argument == "--settle" && i + 1 < argc)
+            settleSeconds = std::atof (argv[++i]);
         else if (argument == "--env" && i + 1 < argc && std::strchr (argv[i + 1], '=') != nullptr)
             nextEnvironment = argv[++i];
         else
@@ -248,9 +257,9 @@ int main (int argc, char** argv)
         }
     }
 
-    if (requests.empty() || seconds <= 0.0 || rounds <= 0)
+    if (requests.empty() || seconds <= 0.0 || rounds <= 0 || settleSeconds < 0.0)
     {
-        std::fprintf (stderr, "usage: %s [--seconds S] [--rounds N] [--env NAME=VALUE] URI [[--env NAME=VALUE] URI...]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s [--seconds S] [--rounds N] [--settle S] [--env NAME=VALUE] URI [[--env NAME=VALUE] URI...]\n", argv[0]);
         return 2;
     }
 
@@ -263,6 +272,7 @@ int main (int argc, char** argv)
         left[n] = (float) interleaved[2 * n];
         right[n] = (float) interleaved[2 * n + 1];
     }
+    const std::vector<float> silence ((size_t) numFrames, 0.0f);
 
     UridMap uridMap;
     LV2_URID_Map map { &uridMap, UridMap::map };
@@ -294,9 +304,12 @@ int main (int argc, char** argv)
     lilv_world_load_all (world);
     const LilvPlugins* plugins = lilv_world_get_all_plugins (world);
 
+    // Each request twice: the instance timed on music, then the one timed on silence at rest.
     std::vector<std::unique_ptr<TimedPlugin>> timed;
-    for (const auto& request : requests)
+    for (size_t r = 0; r < 2 * requests.size(); ++r)
     {
+        const auto& request = requests[r / 2];
+        const bool onSilence = r % 2 == 1;
         const std::string& uri = request.uri;
         LilvNode* uriNode = lilv_new_uri (world, uri.c_str());
         const LilvPlugin* plugin = lilv_plugins_get_by_uri (plugins, uriNode);
@@ -332,8 +345,12 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        // Warm-up: a second of audio so buffers, windows and envelopes are in their working state.
+        // Warm-up: a second of audio so buffers, windows and envelopes are in their working state;
+        // the silence instance then settles in silence.
         loaded->process (left.data(), right.data(), std::min<size_t> ((size_t) numFrames, (size_t) sampleRate), sequenceType, chunkType);
+        loaded->onSilence = onSilence;
+        for (double settled = 0.0; onSilence && settled < settleSeconds; settled += seconds)
+            loaded->process (silence.data(), silence.data(), (size_t) numFrames, sequenceType, chunkType);
         timed.push_back (std::move (loaded));
     }
 
@@ -342,19 +359,24 @@ int main (int argc, char** argv)
     for (int round = 0; round < rounds; ++round)
         for (auto& plugin : timed)
         {
-            const double cpu = plugin->process (left.data(), right.data(), (size_t) numFrames, sequenceType, chunkType);
+            const float* const inL = plugin->onSilence ? silence.data() : left.data();
+            const float* const inR = plugin->onSilence ? silence.data() : right.data();
+            const double cpu = plugin->process (inL, inR, (size_t) numFrames, sequenceType, chunkType);
             plugin->nsPerFrame.push_back (cpu * 1e9 / numFrames);
         }
 
-    std::printf ("CPU time of run() per stereo frame: 48 kHz, %d-frame blocks, %.0f s of music mix per round, median of %d rounds\n",
-                 blockSize, seconds, rounds);
-    std::printf ("%-44s %12s %14s\n", "plug-in", "ns/frame", "ratio to ours");
+    std::printf ("CPU time of run() per stereo frame: 48 kHz, %d-frame blocks, %.0f s per round, median of %d rounds;\n"
+                 "music: the music mix; silence at rest: exact zeros after %.0f s of them\n",
+                 blockSize, seconds, rounds, settleSeconds);
+    std::printf ("%-44s %10s %14s %16s %10s\n", "plug-in", "music", "ratio to ours", "silence at rest", "/ music");
 
     const double ours = median (timed.front()->nsPerFrame);
-    for (const auto& plugin : timed)
+    for (size_t p = 0; p + 1 < timed.size(); p += 2)
     {
-        const double ns = median (plugin->nsPerFrame);
-        std::printf ("%-44s %12.1f %13.2fx\n", (plugin->name + (plugin == timed.front() ? " (ours)" : "")).c_str(), ns, ns / ours);
+        const double music = median (timed[p]->nsPerFrame);
+        const double resting = median (timed[p + 1]->nsPerFrame);
+        std::printf ("%-44s %10.1f %13.2fx %16.2f %9.2fx\n", (timed[p]->name + (p == 0 ? " (ours)" : "")).c_str(), music,
+                     music / ours, resting, resting / music);
     }
 
     timed.clear();

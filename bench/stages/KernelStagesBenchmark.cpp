@@ -1,7 +1,8 @@
 // Where the glue kernel's time goes: each build's six stages timed one by one on the benchmark's
 // music mix (48 kHz, default settings, knobs held, 64-frame chunks as the processor hands them
 // over), in nanoseconds per stereo frame, with the same build's untimed chunk processing beside
-// it so the cost of the clock readings shows. Rounds visit every build in turn; medians.
+// it so the cost of the clock readings shows, and its untimed cost on digital silence at rest
+// (exact zeros, after a minute and a half of them). Rounds visit every build in turn; medians.
 //
 //   palvero_kernel_stages [--seconds S] [--rounds N]
 //
@@ -59,7 +60,7 @@ struct Build
     GlueKernelFunction plain;
     kernel_stages::ProfiledChunkFunction profiled;
     std::vector<double> nsPerStage[kernel_stages::numStages];
-    std::vector<double> profiledTotal, plainTotal;
+    std::vector<double> profiledTotal, plainTotal, silenceTotal;
 };
 
 // The material and one knob row per parameter, as the processor hands them over.
@@ -99,22 +100,27 @@ int main (int argc, char** argv)
 
     const int numFrames = (int) (seconds * sampleRate) / chunkFrames * chunkFrames;
     const auto interleaved = TestProgramme::make (TestProgramme::Kind::musicMix, sampleRate, numFrames, 2024);
-    Material material;
+    Material material, silence;
     for (int n = 0; n < numFrames; ++n)
     {
         material.left.push_back (interleaved[2 * (size_t) n]);
         material.right.push_back (interleaved[2 * (size_t) n + 1]);
     }
+    silence.left.assign ((size_t) numFrames, 0.0);
+    silence.right.assign ((size_t) numFrames, 0.0);
 
     const double defaults[5] = { ParameterTable::trim.defaultValue, ParameterTable::amount.defaultValue, ParameterTable::wide.defaultValue,
                                  ParameterTable::bass.defaultValue, ParameterTable::out.defaultValue };
     for (int k = 0; k < 5; ++k)
+    {
         material.knobs[k].assign ((size_t) numFrames, defaults[k]);
+        silence.knobs[k].assign ((size_t) numFrames, defaults[k]);
+    }
 
     std::vector<Build> builds;
-    const Build all[] = { { GlueEngine::Kernel::avx512, glue_kernel_avx512::processChunk, glue_kernel_avx512::profileChunk, {}, {}, {} },
-                          { GlueEngine::Kernel::avx2, glue_kernel_avx2::processChunk, glue_kernel_avx2::profileChunk, {}, {}, {} },
-                          { GlueEngine::Kernel::baseline, glue_kernel_baseline::processChunk, glue_kernel_baseline::profileChunk, {}, {}, {} } };
+    const Build all[] = { { GlueEngine::Kernel::avx512, glue_kernel_avx512::processChunk, glue_kernel_avx512::profileChunk, {}, {}, {}, {} },
+                          { GlueEngine::Kernel::avx2, glue_kernel_avx2::processChunk, glue_kernel_avx2::profileChunk, {}, {}, {}, {} },
+                          { GlueEngine::Kernel::baseline, glue_kernel_baseline::processChunk, glue_kernel_baseline::profileChunk, {}, {}, {}, {} } };
     for (const auto& build : all)
         if (GlueEngine::kernelAvailable (build.kernel))
             builds.push_back (build);
@@ -124,8 +130,8 @@ int main (int argc, char** argv)
 
     // One engine per build, prepared and run for a second so its window and envelopes are in their
     // working state; the stages then run on copies of its state (the copies share its window).
-    std::vector<GlueEngine> engines (builds.size());
-    std::vector<GlueKernelState> states (builds.size());
+    std::vector<GlueEngine> engines (builds.size()), restingEngines (builds.size());
+    std::vector<GlueKernelState> states (builds.size()), restingStates (builds.size());
     for (size_t b = 0; b < builds.size(); ++b)
     {
         engines[b].useKernel (builds[b].kernel);
@@ -138,6 +144,18 @@ int main (int argc, char** argv)
                                      { chunk.trim, chunk.amount, chunk.wide, chunk.bass, chunk.out }, false);
         }
         states[b] = engines[b].kernelState();
+
+        // The same after the music and 90 s of silence, at rest.
+        restingEngines[b].useKernel (builds[b].kernel);
+        restingEngines[b].reset();
+        restingEngines[b].prepare (sampleRate, 90.0, 0.8);
+        for (int start = 0; start < (int) (91.0 * sampleRate); start += chunkFrames)
+        {
+            const auto chunk = (start < (int) sampleRate ? material : silence).chunk (start % numFrames, outL.data(), outR.data());
+            restingEngines[b].processBlock (chunk.inL, chunk.inR, outL.data(), outR.data(), chunk.numFrames, sampleRate,
+                                            { chunk.trim, chunk.amount, chunk.wide, chunk.bass, chunk.out }, false);
+        }
+        restingStates[b] = restingEngines[b].kernelState();
     }
 
     for (int round = 0; round < rounds; ++round)
@@ -158,6 +176,11 @@ int main (int argc, char** argv)
 
             for (int stage = 0; stage < kernel_stages::numStages; ++stage)
                 build.nsPerStage[stage].push_back ((double) ticks[stage] / tickRate / numFrames);
+
+            const double silenceStart = threadCpuSeconds();
+            for (int start = 0; start < numFrames; start += chunkFrames)
+                build.plain (restingStates[b], silence.chunk (start, outL.data(), outR.data()));
+            build.silenceTotal.push_back ((threadCpuSeconds() - silenceStart) * 1e9 / numFrames);
         }
 
     std::printf ("Glue kernel stages, ns per stereo frame: 48 kHz music mix, default settings held, %d-frame chunks, "
@@ -167,7 +190,7 @@ int main (int argc, char** argv)
         std::printf (" %10s", GlueEngine::nameOf (build.kernel));
     std::printf ("\n");
 
-    for (int stage = 0; stage < kernel_stages::numStages; ++stage)
+    for (int stage = 0; stage < kernel_stages::numStages - 1; ++stage) // the last is rest, not on music
     {
         std::printf ("%-22s", kernel_stages::stageNames[stage]);
         for (const auto& build : builds)
@@ -181,6 +204,9 @@ int main (int argc, char** argv)
     std::printf ("\n%-22s", "all, untimed");
     for (const auto& build : builds)
         std::printf (" %10.2f", median (build.plainTotal));
+    std::printf ("\n%-22s", "silence at rest");
+    for (const auto& build : builds)
+        std::printf (" %10.2f", median (build.silenceTotal));
     std::printf ("\n");
     return 0;
 }

@@ -12,13 +12,16 @@
 // output gains. What is truly serial (the two band-split filters, the loudness window's running
 // sum and the three envelopes) runs in short scalar loops in between; the window's RMS (a
 // division and a square root per frame) is taken in the filters' loop, where the processor's
-// divider is otherwise idle, instead of in the vector stage, where it held everything up.
+// divider is otherwise idle, instead of in the vector stage, where it held everything up. The
+// wider builds take the middle stages in parts of a chunk, the envelopes of one part in the same
+// loop as the band split of the next (see splitTargetsAndEnvelopes).
 //
 // The kernel is compiled once per instruction set (see GlueKernelImpl.h); every build computes
 // each frame with the same operations in the same order, so all of them give identical output.
 struct GlueKernelState
 {
-    static constexpr int maxChunkFrames = 64;
+    static constexpr int maxChunkFrames = 128;
+    static constexpr int partFrames = 32; // the parts of splitTargetsAndEnvelopes (GlueKernelImpl.h)
 
     // Band-split low-pass, already divided by a0, and its memory per channel.
     double c0 = 0.0, c1 = 0.0, c2 = 0.0, c3 = 0.0, c4 = 0.0;
@@ -90,7 +93,8 @@ struct GlueKernelState
     alignas (64) double mid[maxChunkFrames] = {};
     alignas (64) double side[maxChunkFrames] = {};
     alignas (64) double releaseCoef[3][maxChunkFrames] = {};
-    alignas (64) double bandDb[3][maxChunkFrames] = {};   // static-curve targets, then envelopes
+    alignas (64) double bandDb[3][maxChunkFrames] = {};          // static-curve targets
+    alignas (64) double bandEnvelopeDb[3][maxChunkFrames] = {};  // the envelopes that follow them
     alignas (64) std::int64_t needsLibm[maxChunkFrames] = {};
 };
 

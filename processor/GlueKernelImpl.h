@@ -32,10 +32,19 @@
  #include <immintrin.h>
 #endif
 
+#if defined (__GNUC__) || defined (__clang__)
+ #define GLUE_KERNEL_ALWAYS_INLINE __attribute__ ((always_inline)) inline
+#elif defined (_MSC_VER)
+ #define GLUE_KERNEL_ALWAYS_INLINE __forceinline
+#else
+ #define GLUE_KERNEL_ALWAYS_INLINE inline
+#endif
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace GLUE_KERNEL_NAMESPACE
 {
@@ -221,12 +230,13 @@ inline bool noBitsSet (Bits bits) noexcept
     }
 }
 
-// Whether any frame up to paddedFrames is marked for recomputing (most chunks have none).
-inline bool anyMarked (const GlueKernelState& s, int paddedFrames) noexcept
+// Whether any frame from `from` up to `to` (whole vectors) is marked for recomputing (most chunks
+// have none).
+inline bool anyMarked (const GlueKernelState& s, int from, int to) noexcept
 {
     U marks = bitCast<U> (splat (0.0));
 
-    for (int i = 0; i < paddedFrames; i += lanes)
+    for (int i = from; i < to; i += lanes)
     {
         U marksHere;
         std::memcpy (&marksHere, s.needsLibm + i, sizeof (U));
@@ -415,8 +425,10 @@ inline T levelDb (T magnitude) noexcept
 // Frames i .. i + lanes of T - 1 of the band stage: mid and side of the high band, the loudness
 // ratio's release coefficients and the three bands' static-curve targets. Returns the frames'
 // largest reduction (as a magnitude) of any band.
+// Inlined wherever it is called even with two callers (the two orders of the stages): a call per
+// vector costs the baseline build a third of its speed (measured).
 template <typename T, typename Math>
-inline T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcept
+GLUE_KERNEL_ALWAYS_INLINE T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcept
 {
     const T lowL = load<T> (s.lowLeft + i);
     const T lowR = load<T> (s.lowRight + i);
@@ -465,9 +477,9 @@ inline T bandTargets (GlueKernelState& s, const BandConstants& k, int i) noexcep
 template <typename T, typename Math>
 inline void mixFrames (GlueKernelState& s, int i, double* leftOut, double* rightOut) noexcept
 {
-    const T lowExponent = bandGainExponent (load<T> (s.bandDb[0] + i));
-    const T midExponent = bandGainExponent (load<T> (s.bandDb[1] + i));
-    const T sideExponent = bandGainExponent (load<T> (s.bandDb[2] + i));
+    const T lowExponent = bandGainExponent (load<T> (s.bandEnvelopeDb[0] + i));
+    const T midExponent = bandGainExponent (load<T> (s.bandEnvelopeDb[1] + i));
+    const T sideExponent = bandGainExponent (load<T> (s.bandEnvelopeDb[2] + i));
 
     const T lowGain = Math::exp (lowExponent);
     const T lowOutL = lowGain * load<T> (s.lowLeft + i);
@@ -494,6 +506,9 @@ void adoptSampleRate (GlueKernelState& s, double sampleRate) noexcept
     s.releaseExponentPerPeak = timeConstantLog / (sampleRate * 0.001);
     s.denseLowReleaseCoef = std::exp (envelopeExponent (sampleRate, denseLowReleaseMs));
 }
+
+// The stages of a chunk, which the stage benchmark's clock is told the end of.
+enum class Stage { knobGains, drive, split, targets, envelopes, mix, rest };
 
 // --- Stage 1: knob gains, input clean-up and drive ------------------------------------------------
 
@@ -577,7 +592,7 @@ bool computeKnobGains (GlueKernelState& s, const GlueKernelChunk& c, int paddedF
         store (s.outputGain + i, fastExp (outArg) / fastExp (compensationArg));
     }
 
-    if (anyMarked (s, paddedFrames))
+    if (anyMarked (s, 0, paddedFrames))
         for (int i = 0; i < n; ++i)
             if (s.needsLibm[i] != 0)
                 s.outputGain[i] = gainFromDb (ParameterTable::outputDb (c.out[i])) / gainFromDb (ParameterTable::makeUpCompensationDb (c.amount[i]));
@@ -728,97 +743,159 @@ inline ChannelPair absOf (ChannelPair p) noexcept { return { absOf (p.l), absOf 
 inline double positivePart (double x) noexcept { return x > 0.0 ? x : 0.0; }
 #endif
 
-void splitAndMeasure (GlueKernelState& s, int n, int paddedFrames) noexcept
+// The state the band split carries from frame to frame, in locals while a stretch of frames runs.
+struct SplitChains
 {
-    const double c0 = s.c0, c1 = s.c1, c2 = s.c2, c3 = s.c3, c4 = s.c4;
-    ChannelPair x1 = pairOf (s.x1[0], s.x1[1]), x2 = pairOf (s.x2[0], s.x2[1]);
-    ChannelPair y1 = pairOf (s.y1[0], s.y1[1]), y2 = pairOf (s.y2[0], s.y2[1]);
-    double* const window = s.window;
-    const int windowLength = s.windowLength;
-    const double windowFrames = (double) windowLength;
-    int position = s.position;
-    double sum = s.runningSum;
+    ChannelPair x1, x2, y1, y2;
+    int position;
+    double sum;
+};
 
-    for (int i = 0; i < n; ++i)
+struct SplitConstants
+{
+    double c0, c1, c2, c3, c4;
+    double* window;
+    int windowLength;
+    double windowFrames;
+};
+
+inline SplitConstants splitConstantsOf (const GlueKernelState& s) noexcept
+{
+    return { s.c0, s.c1, s.c2, s.c3, s.c4, s.window, s.windowLength, (double) s.windowLength };
+}
+
+inline SplitChains splitChainsOf (const GlueKernelState& s) noexcept
+{
+    return { pairOf (s.x1[0], s.x1[1]), pairOf (s.x2[0], s.x2[1]), pairOf (s.y1[0], s.y1[1]), pairOf (s.y2[0], s.y2[1]),
+             s.position, s.runningSum };
+}
+
+inline void keepSplitChains (GlueKernelState& s, const SplitChains& c) noexcept
+{
+    s.x1[0] = leftOf (c.x1); s.x1[1] = rightOf (c.x1);
+    s.x2[0] = leftOf (c.x2); s.x2[1] = rightOf (c.x2);
+    s.y1[0] = leftOf (c.y1); s.y1[1] = rightOf (c.y1);
+    s.y2[0] = leftOf (c.y2); s.y2[1] = rightOf (c.y2);
+    s.position = c.position;
+    s.runningSum = c.sum;
+}
+
+// Frame i: both channels' low bands, the louder one's peak into the window, the window's RMS.
+inline void splitFrame (GlueKernelState& s, const SplitConstants& k, SplitChains& c, int i) noexcept
+{
+    const ChannelPair x = pairOf (s.left[i], s.right[i]);
+    const ChannelPair y = flushed (k.c0 * x + k.c1 * c.x1 + k.c2 * c.x2 - k.c3 * c.y1 - k.c4 * c.y2);
+    c.x2 = c.x1; c.x1 = x; c.y2 = c.y1; c.y1 = y;
+
+    const ChannelPair magnitude = absOf (y);
+    const double peak = leftOf (magnitude) < rightOf (magnitude) ? rightOf (magnitude) : leftOf (magnitude);
+    double rms = 0.0;
+
+    if (k.window != nullptr)
     {
-        const ChannelPair x = pairOf (s.left[i], s.right[i]);
-        const ChannelPair y = flushed (c0 * x + c1 * x1 + c2 * x2 - c3 * y1 - c4 * y2);
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        const double peakSquared = peak * peak;
+        c.sum = peakSquared + positivePart (c.sum - k.window[c.position]);
+        k.window[c.position] = peakSquared;
 
-        const ChannelPair magnitude = absOf (y);
-        const double peak = leftOf (magnitude) < rightOf (magnitude) ? rightOf (magnitude) : leftOf (magnitude);
-        double rms = 0.0;
+        if (++c.position >= k.windowLength)
+            c.position = 0;
 
-        if (window != nullptr)
-        {
-            const double peakSquared = peak * peak;
-            sum = peakSquared + positivePart (sum - window[position]);
-            window[position] = peakSquared;
-
-            if (++position >= windowLength)
-                position = 0;
-
-            rms = std::sqrt (sum / windowFrames);
-        }
-
-        s.lowLeft[i] = leftOf (y);
-        s.lowRight[i] = rightOf (y);
-        s.lowPeak[i] = peak;
-        s.rms[i] = rms;
+        rms = std::sqrt (c.sum / k.windowFrames);
     }
 
-    for (int i = n; i < paddedFrames; ++i)
-        s.lowLeft[i] = s.lowRight[i] = s.lowPeak[i] = s.rms[i] = 0.0;
+    s.lowLeft[i] = leftOf (y);
+    s.lowRight[i] = rightOf (y);
+    s.lowPeak[i] = peak;
+    s.rms[i] = rms;
+}
 
-    s.x1[0] = leftOf (x1); s.x1[1] = rightOf (x1);
-    s.x2[0] = leftOf (x2); s.x2[1] = rightOf (x2);
-    s.y1[0] = leftOf (y1); s.y1[1] = rightOf (y1);
-    s.y2[0] = leftOf (y2); s.y2[1] = rightOf (y2);
-    s.position = position;
-    s.runningSum = sum;
+// Padding frames of a last, partial vector: silent.
+inline void padSplit (GlueKernelState& s, int from, int to) noexcept
+{
+    for (int i = from; i < to; ++i)
+        s.lowLeft[i] = s.lowRight[i] = s.lowPeak[i] = s.rms[i] = 0.0;
+}
+
+[[maybe_unused]] void splitAndMeasure (GlueKernelState& s, int n, int paddedFrames) noexcept
+{
+    const SplitConstants k = splitConstantsOf (s);
+    SplitChains chains = splitChainsOf (s);
+
+    for (int i = 0; i < n; ++i)
+        splitFrame (s, k, chains, i);
+
+    padSplit (s, n, paddedFrames);
+    keepSplitChains (s, chains);
 }
 
 // --- Stage 3: bands, loudness ratio, release coefficients and static-curve targets ----------------
 
-void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
+// The targets of a chunk's frames, taken a stretch of whole vectors at a time, and from them the
+// chunk's largest reduction.
+class BandTargets
 {
-    const BandConstants constants { s.sampleRate,
-                                    s.releaseExponentPerPeak, s.denseLowReleaseCoef };
+public:
+    explicit BandTargets (GlueKernelState& state) noexcept
+        : s (state), constants { state.sampleRate, state.releaseExponentPerPeak, state.denseLowReleaseCoef }
+    {
+    }
+
+    // Frames from .. to, whole vectors; those from n on are padding. Frames whose arguments the
+    // fast functions do not take are recomputed with the C library.
+    void frames (int from, int to, int n) noexcept
+    {
+        for (int i = from; i < to; i += lanes)
+            largest = larger (largest, bandTargets<V, FastMath> (s, constants, i));
+
+        if (anyMarked (s, from, to))
+        {
+            recomputed = true;
+
+            for (int i = from; i < to && i < n; ++i)
+                if (s.needsLibm[i] != 0)
+                    bandTargets<double, LibraryMath> (s, constants, i);
+        }
+    }
+
+    void keep (int n) noexcept
+    {
+        double largestReduction = 0.0;
+
+        if (recomputed)
+        {
+            // Some frames were recomputed: their fast values may have been anything.
+            for (int band = 0; band < 3; ++band)
+                for (int i = 0; i < n; ++i)
+                    largestReduction = larger (absOf (s.bandDb[band][i]), largestReduction);
+        }
+        else
+        {
+            alignas (64) double lanesOfLargest[lanes];
+            store (lanesOfLargest, largest);
+            for (int lane = 0; lane < lanes; ++lane)
+                largestReduction = larger (lanesOfLargest[lane], largestReduction);
+        }
+
+        // The gain-reduction factor grows with the reduction, so the largest factor of the chunk
+        // is the one of its largest reduction.
+        s.largestReductionFactor = gainFromDb (largestReduction);
+        s.lastSideReductionFactor = gainFromDb (absOf (s.bandDb[2][n - 1]));
+    }
+
+private:
+    GlueKernelState& s;
+    const BandConstants constants;
 
     // Largest reduction of any band in the chunk (padding frames are silent: no reduction).
     V largest = splat (0.0);
+    bool recomputed = false;
+};
 
-    for (int i = 0; i < paddedFrames; i += lanes)
-        largest = larger (largest, bandTargets<V, FastMath> (s, constants, i));
-
-    const bool recomputed = anyMarked (s, paddedFrames);
-
-    if (recomputed)
-        for (int i = 0; i < n; ++i)
-            if (s.needsLibm[i] != 0)
-                bandTargets<double, LibraryMath> (s, constants, i);
-
-    double largestReduction = 0.0;
-
-    if (recomputed)
-    {
-        // Some frames were recomputed: their fast values may have been anything.
-        for (int band = 0; band < 3; ++band)
-            for (int i = 0; i < n; ++i)
-                largestReduction = larger (absOf (s.bandDb[band][i]), largestReduction);
-    }
-    else
-    {
-        alignas (64) double lanesOfLargest[lanes];
-        store (lanesOfLargest, largest);
-        for (int lane = 0; lane < lanes; ++lane)
-            largestReduction = larger (lanesOfLargest[lane], largestReduction);
-    }
-
-    // The gain-reduction factor grows with the reduction, so the largest factor of the chunk is
-    // the one of its largest reduction.
-    s.largestReductionFactor = gainFromDb (largestReduction);
-    s.lastSideReductionFactor = gainFromDb (absOf (s.bandDb[2][n - 1]));
+[[maybe_unused]] void computeTargets (GlueKernelState& s, int n, int paddedFrames) noexcept
+{
+    BandTargets targets (s);
+    targets.frames (0, paddedFrames, n);
+    targets.keep (n);
 }
 
 // --- Stage 4 (serial): envelopes ------------------------------------------------------------------
@@ -830,29 +907,97 @@ inline double envelopeStep (double envelope, double target, double attackCoef, d
     return coef * (envelope - target) + target;
 }
 
-void followEnvelopes (GlueKernelState& s, int n) noexcept
+// The three bands in one step: each envelope waits on its own previous value, so the three chains
+// of dependent operations overlap instead of running one after another. The targets stay in their
+// rows (the chunk's largest reduction is taken from them at the end); the envelopes go to rows of
+// their own.
+struct EnvelopeChains
 {
-    // The three bands in one loop: each envelope waits on its own previous value, so the three
-    // chains of dependent operations overlap instead of running one after another.
+    double low, mid, side;
+};
+
+inline void envelopeFrame (GlueKernelState& s, double attackCoef, EnvelopeChains& e, int i) noexcept
+{
+    e.low = envelopeStep (e.low, s.bandDb[0][i], attackCoef, s.releaseCoef[0][i]);
+    e.mid = envelopeStep (e.mid, s.bandDb[1][i], attackCoef, s.releaseCoef[1][i]);
+    e.side = envelopeStep (e.side, s.bandDb[2][i], attackCoef, s.releaseCoef[2][i]);
+    s.bandEnvelopeDb[0][i] = e.low;
+    s.bandEnvelopeDb[1][i] = e.mid;
+    s.bandEnvelopeDb[2][i] = e.side;
+}
+
+inline EnvelopeChains envelopeChainsOf (const GlueKernelState& s) noexcept { return { s.envelopeDb[0], s.envelopeDb[1], s.envelopeDb[2] }; }
+
+inline void keepEnvelopeChains (GlueKernelState& s, const EnvelopeChains& e) noexcept
+{
+    s.envelopeDb[0] = e.low;
+    s.envelopeDb[1] = e.mid;
+    s.envelopeDb[2] = e.side;
+}
+
+[[maybe_unused]] void followEnvelopes (GlueKernelState& s, int n) noexcept
+{
     const double attackCoef = s.attackCoef;
-    double low = s.envelopeDb[0], mid = s.envelopeDb[1], side = s.envelopeDb[2];
-    double* const lowDb = s.bandDb[0];
-    double* const midDb = s.bandDb[1];
-    double* const sideDb = s.bandDb[2];
+    EnvelopeChains envelopes = envelopeChainsOf (s);
 
     for (int i = 0; i < n; ++i)
+        envelopeFrame (s, attackCoef, envelopes, i);
+
+    keepEnvelopeChains (s, envelopes);
+}
+
+// --- Stages 2 to 4 in parts of a chunk -------------------------------------------------------------
+//
+// The band split (a chain of dependent operations per frame, and a division and a square root for
+// the window's RMS) and the envelopes (three more chains) each leave most of a processor idle on
+// their own. The builds of four and eight lanes therefore take a chunk in parts: the envelopes of
+// one part run in the same loop as the band split of the next, so the two sets of chains overlap.
+// (The two-lane build is faster stage after stage: measured.) Each frame goes through the same
+// operations either way.
+[[maybe_unused]] void splitTargetsAndEnvelopes (GlueKernelState& s, int n, int paddedFrames) noexcept
+{
+    constexpr int part = GlueKernelState::partFrames;
+    static_assert (part % lanes == 0, "whole vectors per part");
+    const SplitConstants split = splitConstantsOf (s);
+    SplitChains splitChains = splitChainsOf (s);
+    const double attackCoef = s.attackCoef;
+    EnvelopeChains envelopes = envelopeChainsOf (s);
+    BandTargets targets (s);
+
+    int from = 0;
+    int to = n < part ? n : part;
+
+    for (int i = from; i < to; ++i)
+        splitFrame (s, split, splitChains, i);
+
+    while (from < n)
     {
-        low = envelopeStep (low, lowDb[i], attackCoef, s.releaseCoef[0][i]);
-        mid = envelopeStep (mid, midDb[i], attackCoef, s.releaseCoef[1][i]);
-        side = envelopeStep (side, sideDb[i], attackCoef, s.releaseCoef[2][i]);
-        lowDb[i] = low;
-        midDb[i] = mid;
-        sideDb[i] = side;
+        if (to == n)
+            padSplit (s, n, paddedFrames);
+
+        targets.frames (from, to == n ? paddedFrames : to, n);
+
+        // This part's envelopes beside the next part's band split.
+        const int nextTo = to + part < n ? to + part : n;
+        const int together = nextTo - to;
+        int i = 0;
+
+        for (; i < together; ++i)
+        {
+            envelopeFrame (s, attackCoef, envelopes, from + i);
+            splitFrame (s, split, splitChains, to + i);
+        }
+
+        for (; from + i < to; ++i)
+            envelopeFrame (s, attackCoef, envelopes, from + i);
+
+        from = to;
+        to = nextTo;
     }
 
-    s.envelopeDb[0] = low;
-    s.envelopeDb[1] = mid;
-    s.envelopeDb[2] = side;
+    keepSplitChains (s, splitChains);
+    keepEnvelopeChains (s, envelopes);
+    targets.keep (n);
 }
 
 // --- Stage 5: band gains, sum and output gain -----------------------------------------------------
@@ -877,7 +1022,7 @@ void mixOutputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames)
     if (partial < paddedFrames)
         mixFrames<V, FastMath> (s, partial, leftOfPartial, rightOfPartial);
 
-    if (anyMarked (s, paddedFrames))
+    if (anyMarked (s, 0, paddedFrames))
         for (i = 0; i < partial; ++i)
             if (s.needsLibm[i] != 0)
                 mixFrames<double, LibraryMath> (s, i, c.outL + i, rightOut + i);
@@ -893,7 +1038,6 @@ void mixOutputs (GlueKernelState& s, const GlueKernelChunk& c, int paddedFrames)
 }
 // The stages of a chunk in order, each announced to `finished` as it ends: the kernel passes a
 // function that does nothing (and compiles to nothing), the stage benchmark one that reads a clock.
-enum class Stage { knobGains, drive, split, targets, envelopes, mix, rest };
 
 // --- Silence at rest ------------------------------------------------------------------------------
 
@@ -1100,6 +1244,12 @@ void rest (GlueKernelState& s, const GlueKernelChunk& c) noexcept
     countQuietFrames (s, true, n);
 }
 
+// What the kernel itself passes: no clock, and the stages interleaved.
+struct NoStageClock
+{
+    void operator() (Stage) const noexcept {}
+};
+
 template <typename StageFinished>
 inline void runStages (GlueKernelState& s, const GlueKernelChunk& c, StageFinished&& finished) noexcept
 {
@@ -1131,12 +1281,21 @@ inline void runStages (GlueKernelState& s, const GlueKernelChunk& c, StageFinish
     finished (Stage::knobGains);
     driveInputs (s, c, paddedFrames, gainsHeld);
     finished (Stage::drive);
-    splitAndMeasure (s, n, paddedFrames);
-    finished (Stage::split);
-    computeTargets (s, n, paddedFrames);
-    finished (Stage::targets);
-    followEnvelopes (s, n);
-    finished (Stage::envelopes);
+
+    if constexpr (std::is_same_v<std::decay_t<StageFinished>, NoStageClock> && lanes >= 4)
+    {
+        splitTargetsAndEnvelopes (s, n, paddedFrames);
+    }
+    else
+    {
+        splitAndMeasure (s, n, paddedFrames);
+        finished (Stage::split);
+        computeTargets (s, n, paddedFrames);
+        finished (Stage::targets);
+        followEnvelopes (s, n);
+        finished (Stage::envelopes);
+    }
+
     mixOutputs (s, c, paddedFrames);
 
     if (restful)
@@ -1149,6 +1308,6 @@ inline void runStages (GlueKernelState& s, const GlueKernelChunk& c, StageFinish
 
 void processChunk (GlueKernelState& s, const GlueKernelChunk& c)
 {
-    runStages (s, c, [] (Stage) noexcept {});
+    runStages (s, c, NoStageClock {});
 }
 } // namespace GLUE_KERNEL_NAMESPACE

@@ -30,6 +30,18 @@ GlueKernelFunction kernelFunction (GlueEngine::Kernel kernel) noexcept
     return glue_kernel_baseline::processChunk;
 }
 
+GlueKernelRestFunction kernelRestFunction (GlueEngine::Kernel kernel) noexcept
+{
+    switch (kernel)
+    {
+        case GlueEngine::Kernel::avx512: return glue_kernel_avx512::restFrames;
+        case GlueEngine::Kernel::avx2:   return glue_kernel_avx2::restFrames;
+        case GlueEngine::Kernel::baseline: break;
+    }
+
+    return glue_kernel_baseline::restFrames;
+}
+
 // Which wide builds this processor and operating system can run. An instruction set is usable
 // only when the processor has it and the system saves and restores its registers on every
 // context switch (the XCR0 bits the system sets through XSETBV); a processor with AVX-512 under a
@@ -164,6 +176,7 @@ void GlueEngine::useKernel (Kernel k) noexcept
 {
     kernel = widestAvailableUpTo (k);
     processChunk = kernelFunction (kernel);
+    restFrames = kernelRestFunction (kernel);
 }
 
 int GlueEngine::windowLengthFor (double sampleRate) noexcept
@@ -266,6 +279,24 @@ void GlueEngine::processBlock (const double* inL, const double* inR, double* out
         grPeak = std::max (grPeak, state.largestReductionFactor);
         lastGainReductionFactor = state.lastSideReductionFactor;
     }
+}
+
+bool GlueEngine::restThrough (int numFrames, double sampleRate, const double (&knobValues)[5]) noexcept
+{
+    // processBlock would make a new window first; with no window there is none to rest with.
+    if (! (sampleRate == storedSampleRate) || window == nullptr)
+        return false;
+
+    for (const double value : knobValues)
+        if (! (value >= 0.0 && value <= 1.0))
+            return false;
+
+    if (! restFrames (state, numFrames, sampleRate))
+        return false;
+
+    grPeak = std::max (grPeak, state.largestReductionFactor);
+    lastGainReductionFactor = state.lastSideReductionFactor;
+    return true;
 }
 
 void GlueEngine::processSample (double inL, double inR, double* outL, double* outR,

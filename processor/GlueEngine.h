@@ -91,6 +91,14 @@ public:
     // Whether the latest chunk of the latest processBlock was silence at rest.
     bool resting() const noexcept { return state.restedLastChunk; }
 
+    // For a caller that knows its next numFrames input frames are exact zeros and its five knob
+    // values (trim, amount, wide, bass, out, as for processSample) stay as given throughout: when
+    // the engine is at rest, takes those frames exactly as processBlock would (state and
+    // gain-reduction readings included) and returns true, and the output is all zeros, which the
+    // caller writes itself. Otherwise it does nothing and returns false, and the frames go to
+    // processBlock. Lets a caller skip preparing the frames' rows for processBlock in silence.
+    bool restThrough (int numFrames, double sampleRate, const double (&knobValues)[5]) noexcept;
+
     // Largest linear gain-reduction factor since the processor last cleared it (1.0 = none).
     double grPeak = 0.0;
 
@@ -127,5 +135,6 @@ private:
 
     Kernel kernel = Kernel::baseline;
     GlueKernelFunction processChunk = nullptr;
+    GlueKernelRestFunction restFrames = nullptr;
     GlueKernelState state;
 };

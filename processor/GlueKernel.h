@@ -118,17 +118,27 @@ struct GlueKernelChunk
 
 using GlueKernelFunction = void (*) (GlueKernelState&, const GlueKernelChunk&);
 
+// Takes numFrames frames of exact zeros at rest, as the chunk function would with every knob in
+// its range; false (and nothing done) where the engine is not at rest.
+using GlueKernelRestFunction = bool (*) (GlueKernelState&, int numFrames, double sampleRate) noexcept;
+
 // The builds of the kernel. The wide ones exist only on x86-64 with GCC or Clang, and must only
 // be called where the processor and the operating system support their instructions (see
 // GlueEngine::kernelAvailable).
-namespace glue_kernel_baseline { void processChunk (GlueKernelState&, const GlueKernelChunk&); }
+namespace glue_kernel_baseline
+{
+void processChunk (GlueKernelState&, const GlueKernelChunk&);
+bool restFrames (GlueKernelState&, int numFrames, double sampleRate) noexcept;
+}
 namespace glue_kernel_avx2
 {
 void processChunk (GlueKernelState&, const GlueKernelChunk&);
+bool restFrames (GlueKernelState&, int numFrames, double sampleRate) noexcept;
 bool built() noexcept; // false where the compiler or target could not build it
 }
 namespace glue_kernel_avx512
 {
 void processChunk (GlueKernelState&, const GlueKernelChunk&);
+bool restFrames (GlueKernelState&, int numFrames, double sampleRate) noexcept;
 bool built() noexcept;
 }

@@ -58,6 +58,11 @@ void processChunk (GlueKernelState& state, const GlueKernelChunk& chunk)
     glue_kernel_baseline::processChunk (state, chunk);
 }
 
+bool restFrames (GlueKernelState& state, int numFrames, double sampleRate) noexcept
+{
+    return glue_kernel_baseline::restFrames (state, numFrames, sampleRate);
+}
+
 bool built() noexcept { return false; }
 } // namespace glue_kernel_avx2
 

@@ -1150,13 +1150,18 @@ inline bool quietChunk (const GlueKernelState& s, const GlueKernelChunk& c) noex
     return filtersSilent (s) && allZero (c.inL, c.numFrames) && (c.mono || allZero (c.inR, c.numFrames));
 }
 
-// A quiet chunk whose outcome no knob value changes: the window silent too, every knob in its
-// range (so every band's target is no reduction and every gain finite), every envelope finite.
-inline bool restfulChunk (const GlueKernelState& s, const GlueKernelChunk& c) noexcept
+// The window silent too, and every envelope finite.
+inline bool restfulState (const GlueKernelState& s) noexcept
 {
     return (s.window == nullptr || s.framesSinceWindowHeard >= s.windowLength)
-           && finite (s.envelopeDb[0]) && finite (s.envelopeDb[1]) && finite (s.envelopeDb[2])
-           && knobsInRange (c);
+           && finite (s.envelopeDb[0]) && finite (s.envelopeDb[1]) && finite (s.envelopeDb[2]);
+}
+
+// A quiet chunk whose outcome no knob value changes: a restful state and every knob in its range
+// (so every band's target is no reduction and every gain finite).
+inline bool restfulChunk (const GlueKernelState& s, const GlueKernelChunk& c) noexcept
+{
+    return restfulState (s) && knobsInRange (c);
 }
 
 // Whether the release coefficients kept for silence still hold: the same running sum, window and
@@ -1186,19 +1191,10 @@ void countQuietFrames (GlueKernelState& s, bool quiet, int n) noexcept
     s.framesSinceWindowHeard = ! quiet ? 0 : (s.framesSinceWindowHeard < enough ? s.framesSinceWindowHeard + n : enough);
 }
 
-// The chunk of silence at rest: what the full processing gives, without the work that cannot
-// change anything.
-void rest (GlueKernelState& s, const GlueKernelChunk& c) noexcept
+// numFrames frames of silence at rest: the state the full processing leaves, without the work
+// that cannot change anything (the output, all zeros, is the caller's to write).
+void restState (GlueKernelState& s, int n) noexcept
 {
-    const int n = c.numFrames;
-
-    for (int i = 0; i < n; ++i)
-        c.outL[i] = 0.0;
-
-    if (! c.mono)
-        for (int i = 0; i < n; ++i)
-            c.outR[i] = 0.0;
-
     if (s.window != nullptr)
     {
         s.position += n;
@@ -1242,6 +1238,21 @@ void rest (GlueKernelState& s, const GlueKernelChunk& c) noexcept
     s.largestReductionFactor = s.restReductionFactor;
     s.lastSideReductionFactor = s.restReductionFactor;
     countQuietFrames (s, true, n);
+}
+
+// The chunk of silence at rest: zeros out, and the state as the full processing leaves it.
+void rest (GlueKernelState& s, const GlueKernelChunk& c) noexcept
+{
+    const int n = c.numFrames;
+
+    for (int i = 0; i < n; ++i)
+        c.outL[i] = 0.0;
+
+    if (! c.mono)
+        for (int i = 0; i < n; ++i)
+            c.outR[i] = 0.0;
+
+    restState (s, n);
 }
 
 // What the kernel itself passes: no clock, and the stages interleaved.
@@ -1309,5 +1320,18 @@ inline void runStages (GlueKernelState& s, const GlueKernelChunk& c, StageFinish
 void processChunk (GlueKernelState& s, const GlueKernelChunk& c)
 {
     runStages (s, c, NoStageClock {});
+}
+
+bool restFrames (GlueKernelState& s, int numFrames, double sampleRate) noexcept
+{
+    // The tests processChunk makes before it rests, but for the input's zeros and the knobs' range,
+    // which the caller vouches for.
+    if (numFrames <= 0 || ! (sampleRate == s.sampleRate) || ! s.restAllowed || ! filtersSilent (s) || ! restfulState (s)
+        || ! restCoefficientsHold (s))
+        return false;
+
+    restState (s, numFrames);
+    s.restedLastChunk = true;
+    return true;
 }
 } // namespace GLUE_KERNEL_NAMESPACE

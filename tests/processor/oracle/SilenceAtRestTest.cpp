@@ -317,6 +317,82 @@ TEST (SilenceAtRest, StartsOnlyOnceTheFiltersAndTheLoudnessWindowHaveFallenSilen
     EXPECT_FALSE (engine.resting());
 }
 
+TEST (SilenceAtRest, ACallerThatVouchesForSilenceGetsTheSameBitsWithoutHandingOverFrames)
+{
+    // One engine gets every block through processBlock; the other gets the blocks of zeros through
+    // restThrough (knobs held within each block, changing between some), and processBlock only where
+    // restThrough declines. Outputs, gain-reduction readings and state must agree after every block.
+    const double sampleRate = 48000.0;
+    const Programme programme = programmeWithGaps (sampleRate, 80);
+    const int numFrames = (int) programme.left.size();
+    TestProgramme::Random random (81);
+
+    for (const auto kernel : availableKernels())
+    {
+        SCOPED_TRACE (GlueEngine::nameOf (kernel));
+        GlueEngine blocks, vouched;
+        for (auto* engine : { &blocks, &vouched })
+        {
+            engine->useKernel (kernel);
+            engine->reset();
+            engine->prepare (sampleRate, 90.0, 0.8);
+        }
+
+        double knob[5] = { 0.8, 0.6, 0.4, 0.3, 0.5 };
+        std::vector<double> rows[5], inL, inR, outL[2], outR[2];
+        int silentBlocks = 0, restedThrough = 0;
+
+        for (int start = 0; start < numFrames; start += (int) inL.size())
+        {
+            const int size = std::min (1 + random.below (1024), numFrames - start);
+            if (random.uniform() < 0.05)
+                for (auto& v : knob)
+                    v = random.uniform();
+
+            for (int row = 0; row < 5; ++row)
+                rows[row].assign ((size_t) size, knob[row]);
+            inL.assign (programme.left.begin() + start, programme.left.begin() + start + size);
+            inR.assign (programme.right.begin() + start, programme.right.begin() + start + size);
+            const GlueEngine::KnobValues values { rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data(), rows[4].data() };
+
+            for (int e = 0; e < 2; ++e)
+            {
+                outL[e].assign ((size_t) size, -1.0);
+                outR[e].assign ((size_t) size, -1.0);
+            }
+
+            blocks.processBlock (inL.data(), inR.data(), outL[0].data(), outR[0].data(), size, sampleRate, values, false);
+
+            const bool silent = std::all_of (inL.begin(), inL.end(), [] (double x) { return x == 0.0; })
+                                && std::all_of (inR.begin(), inR.end(), [] (double x) { return x == 0.0; });
+            silentBlocks += silent ? 1 : 0;
+
+            if (silent && vouched.restThrough (size, sampleRate, knob))
+            {
+                ++restedThrough;
+                std::fill (outL[1].begin(), outL[1].end(), 0.0);
+                std::fill (outR[1].begin(), outR[1].end(), 0.0);
+            }
+            else
+            {
+                vouched.processBlock (inL.data(), inR.data(), outL[1].data(), outR[1].data(), size, sampleRate, values, false);
+            }
+
+            ASSERT_TRUE (sameBits (outL[0].data(), outL[1].data(), size) && sameBits (outR[0].data(), outR[1].data(), size))
+                << "output from frame " << start;
+            const auto difference = stateDifference (blocks, vouched);
+            ASSERT_EQ (difference, "") << "from frame " << start;
+            blocks.grPeak = vouched.grPeak = 0.0;
+        }
+
+        // All but the first half second or so of each gap, while the low band rings on and the
+        // window still remembers the music.
+        std::cout << "[ rest      ] " << GlueEngine::nameOf (kernel) << ": " << restedThrough << " of " << silentBlocks
+                  << " silent blocks taken through restThrough" << std::endl;
+        EXPECT_GT (restedThrough, silentBlocks * 9 / 10);
+    }
+}
+
 TEST (SilenceAtRest, LeavesTheProcessorsOutputAndMeterAsFullProcessingDoes)
 {
     // Two processors, one with rest turned off through the environment, as a host would see them:

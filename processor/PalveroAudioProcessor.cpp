@@ -165,6 +165,26 @@ void PalveroAudioProcessor::processAudio (juce::AudioBuffer<Sample>& buffer)
     {
         const int size = juce::jmin (chunkFrames, numSamples - start);
 
+        // Silence at rest: a chunk of exact zeros while the engine rests needs no rows of knob
+        // values or widened frames, and its output is the zeros already in the buffer. At rest
+        // every in-range knob value gives the same result, so one reading per chunk is as exact
+        // as one per frame.
+        if (engine->resting())
+        {
+            const double heldKnobs[5] = { (double) trimKnob->get(), (double) amountKnob->get(), (double) wideKnob->get(),
+                                          (double) bassKnob->get(), (double) outKnob->get() };
+            // +0.0 only, as the engine's own test of its input: -0.0 is not the silence whose
+            // output is known to the bit.
+            bool zeros = true;
+
+            for (int i = 0; i < size; ++i)
+                zeros = zeros && left[start + i] == Sample (0) && ! std::signbit (left[start + i])
+                              && right[start + i] == Sample (0) && ! std::signbit (right[start + i]);
+
+            if (zeros && engine->restThrough (size, sampleRate, heldKnobs))
+                continue;
+        }
+
         for (int i = 0; i < size; ++i)
         {
             trim[i] = (double) trimKnob->get();

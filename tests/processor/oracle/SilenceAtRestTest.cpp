@@ -427,6 +427,13 @@ TEST (SilenceAtRest, LeavesTheProcessorsOutputAndMeterAsFullProcessingDoes)
                 buffers[p].setSample (0, n, (float) programme.left[(size_t) (start + n)]);
                 buffers[p].setSample (1, n, (float) programme.right[(size_t) (start + n)]);
             }
+            // Now and then a silent block arrives as negative zeros, which equal zero but are
+            // not the silence whose output is known without processing it.
+            if ((start / 512) % 61 == 0)
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int n = 0; n < 512; ++n)
+                        if (buffers[p].getSample (channel, n) == 0.0f)
+                            buffers[p].setSample (channel, n, -0.0f);
             (p == 0 ? resting : full).processBlock (buffers[p], midi);
         }
 

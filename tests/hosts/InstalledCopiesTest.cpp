@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/common/MappedFiles.h"
 #include "tests/hosts/BuiltPluginLoader.h"
 #include "tests/hosts/BuiltPluginScan.h"
 #include "tests/hosts/HostSession.h"
@@ -26,28 +26,6 @@ namespace
 {
 constexpr double sampleRateHz = 44100.0;
 constexpr int blockSize = 256;
-
-// Which copy of a binary the process runs is told apart by the file the loader mapped.
-std::set<std::string> mappedFilesNamed (const std::string& fileName)
-{
-    std::set<std::string> files;
-    std::ifstream maps ("/proc/self/maps");
-
-    for (std::string line; std::getline (maps, line);)
-    {
-        const auto path = line.find ('/');
-        if (path != std::string::npos && line.size() > fileName.size()
-            && line.compare (line.size() - fileName.size(), fileName.size(), fileName) == 0)
-            files.insert (juce::File (line.substr (path)).getLinkedTarget().getFullPathName().toStdString());
-    }
-
-    return files;
-}
-
-std::string canonical (const juce::String& path)
-{
-    return juce::File (path).getLinkedTarget().getFullPathName().toStdString();
-}
 
 // A second copy of a built binary (bundle folder or module file) in a folder of its own.
 class InstalledCopies : public ::testing::Test
@@ -102,7 +80,7 @@ TEST_F (InstalledCopies, TheTestsLoadTheBuiltLv2EvenWithAnotherCopyInTheUsersLv2
     home.deleteRecursively();
     copyInto (home.getChildFile (".lv2"), PALVERO_LV2_BUNDLE);
     const ScopedHome scopedHome (home);
-    const auto built = canonical (builtBundle.getChildFile (lv2Library).getFullPathName());
+    const auto built = canonicalPath (builtBundle.getChildFile (lv2Library).getFullPathName().toStdString());
 
     // The suite's hosts take the build, for the audio and for the panel: no other copy is mapped.
     {
@@ -180,8 +158,8 @@ TEST_F (InstalledCopies, AnLv2HostThatTakesThePanelFromTheOtherCopySurvivesASess
     Lv2SearchPath::searchOnly ({ audioFolder.getFullPathName(), panelFolder.getFullPathName() });
     BuiltPluginLoader loader ("LV2", audioCopy.getFullPathName(), std::make_unique<juce::LV2PluginFormat>());
 
-    const auto audioLibrary = canonical (audioCopy.getChildFile (lv2Library).getFullPathName());
-    const auto panelLibrary = canonical (panelCopy.getChildFile (lv2Library).getFullPathName());
+    const auto audioLibrary = canonicalPath (audioCopy.getChildFile (lv2Library).getFullPathName().toStdString());
+    const auto panelLibrary = canonicalPath (panelCopy.getChildFile (lv2Library).getFullPathName().toStdString());
 
     // The stress test's session: instances made and destroyed, every third with its panel open.
     runSessionOfInstances (loader, 24, [&] (int i)

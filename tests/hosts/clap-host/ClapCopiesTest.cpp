@@ -3,7 +3,6 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "tests/common/MappedFiles.h"
 #include "tests/hosts/PanelOnScreen.h"
 #include "tests/hosts/clap-host/BuiltClap.h"
 #include "tests/hosts/clap-host/ClapPanelWindow.h"
@@ -25,22 +25,6 @@ namespace
 {
 constexpr double rateHz = 44100.0;
 constexpr uint32_t blockSize = 256;
-
-std::set<std::string> mappedCopiesOf (const std::string& fileName)
-{
-    std::set<std::string> files;
-    std::ifstream maps ("/proc/self/maps");
-
-    for (std::string line; std::getline (maps, line);)
-    {
-        const auto path = line.find ('/');
-        if (path != std::string::npos && line.size() > fileName.size()
-            && line.compare (line.size() - fileName.size(), fileName.size(), fileName) == 0)
-            files.insert (std::filesystem::canonical (line.substr (path)).string());
-    }
-
-    return files;
-}
 
 class ClapCopies : public ::testing::Test
 {
@@ -99,9 +83,9 @@ protected:
 TEST_F (ClapCopies, BothCopiesRunSideBySideProcessingWithTheirPanelsOpen)
 {
     // Two files mapped, and each instance's code in its own copy.
-    const auto mapped = mappedCopiesOf ("Palvero.clap");
-    EXPECT_EQ (mapped.count (std::filesystem::canonical (PALVERO_CLAP_BINARY).string()), 1u);
-    EXPECT_EQ (mapped.count (std::filesystem::canonical (copyPath).string()), 1u);
+    const auto mapped = mappedFilesNamed ("Palvero.clap");
+    EXPECT_EQ (mapped.count (canonicalPath (PALVERO_CLAP_BINARY)), 1u);
+    EXPECT_EQ (mapped.count (canonicalPath (copyPath.string())), 1u);
 
     for (int round = 0; round < 4; ++round)
     {
@@ -179,7 +163,7 @@ TEST_F (ClapCopies, UnloadingOneCopyLeavesTheOtherWorking)
         EXPECT_TRUE (showsArt (panel));
     }
     copy.reset();
-    EXPECT_EQ (mappedCopiesOf ("Palvero.clap").count (std::filesystem::weakly_canonical (copyPath).string()), 0u) << "the copy is still mapped";
+    EXPECT_EQ (mappedFilesNamed ("Palvero.clap").count (canonicalPath (copyPath.string())), 0u) << "the copy is still mapped";
 
     const auto after = runAudio (*staying, programme);
     EXPECT_EQ (after.failure, "");

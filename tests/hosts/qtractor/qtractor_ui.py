@@ -148,11 +148,16 @@ def main(argv):
             if name == argv[3] and role(control) == "slider":
                 low, high = control.get_minimum_value(), control.get_maximum_value()
                 before = text_of(text)
-                control.set_current_value(low + target * (high - low))
-                # Qtractor writes the value beside the slider on its next refresh of the form.
+                # Qtractor writes the value beside the slider on its next refresh of the form. A
+                # value set through the accessibility bus while the form is still settling can be
+                # lost on a busy machine (seen once in a run of the whole suite): set it again
+                # until the form shows a change, within the same overall wait.
                 deadline = time.monotonic() + WAIT_S
                 while text_of(text) == before and time.monotonic() < deadline:
-                    time.sleep(0.1)
+                    control.set_current_value(low + target * (high - low))
+                    settle = min(deadline, time.monotonic() + WAIT_S / 3)
+                    while text_of(text) == before and time.monotonic() < settle:
+                        time.sleep(0.1)
                 print_form(form)
                 return 0
         print("NOT-FOUND a control for %s in %s" % (argv[3], argv[2]))

@@ -193,6 +193,7 @@ void GlueEngine::reset()
 {
     // Cleared until the next prepare.
     setCoefficients (0.0, 0.0, 0.0, 0.0, 0.0, 0.0);
+    coefficientsPrepared = false;
 
     for (int channel = 0; channel < 2; ++channel)
         state.x1[channel] = state.x2[channel] = state.y1[channel] = state.y2[channel] = 0.0;
@@ -207,12 +208,21 @@ void GlueEngine::reset()
 
 void GlueEngine::prepare (double sampleRate, double cutoffHz, double q)
 {
+    // A not-a-number argument never equals itself, so it is worked out again each time.
+    if (coefficientsPrepared && sampleRate == preparedSampleRate && cutoffHz == preparedCutoffHz && q == preparedQ)
+        return;
+
     const double w0 = cutoffHz * twoPi / sampleRate;
     const double cosW0 = std::cos (w0);
     const double alpha = std::sin (w0) / (2.0 * q);
 
     const double b0 = (1.0 - cosW0) * 0.5;
     setCoefficients (1.0 + alpha, -2.0 * cosW0, 1.0 - alpha, b0, 1.0 - cosW0, b0);
+
+    coefficientsPrepared = true;
+    preparedSampleRate = sampleRate;
+    preparedCutoffHz = cutoffHz;
+    preparedQ = q;
 }
 
 // The filter divides every coefficient by a0; doing it once here gives the very same numbers.

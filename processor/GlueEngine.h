@@ -35,7 +35,9 @@ public:
     // window (re-created at the next processed sample). Called from prepareToPlay.
     void reset();
 
-    // Computes the band-split low-pass for the given sample rate.
+    // Computes the band-split low-pass for the given sample rate. The processor calls it every
+    // block; the same arguments as last time (and no reset since) leave the coefficients as
+    // they are, so a block of silence does not pay for a sine and a cosine.
     void prepare (double sampleRate, double cutoffHz, double q);
 
     // Processes one frame. trim, amount, wide, bass and out are the plain 0..1 parameter values.
@@ -132,6 +134,10 @@ private:
 
     std::unique_ptr<double[]> window;
     double storedSampleRate = 0.0;
+
+    // The arguments the coefficients were last worked out from; not valid after a reset.
+    bool coefficientsPrepared = false;
+    double preparedSampleRate = 0.0, preparedCutoffHz = 0.0, preparedQ = 0.0;
 
     Kernel kernel = Kernel::baseline;
     GlueKernelFunction processChunk = nullptr;

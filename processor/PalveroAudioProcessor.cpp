@@ -6,11 +6,59 @@
 #include "processor/UpdateQuery.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
 constexpr const char* stateTag = "MYPLUGINSETTINGS";
+
+// Whether every sample is +0.0, the silence the engine rests on: all their bits, or'ed together,
+// are zero (a -0.0 keeps its sign bit). Sixteen bytes at a time where the processor has SSE2, in
+// four independent ors, so the test of a chunk costs a few dozen cycles instead of a compare and
+// a branch per sample.
+template <typename Sample>
+bool allPositiveZeros (const Sample* samples, int count) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (samples);
+    const std::size_t size = (std::size_t) count * sizeof (Sample);
+    std::size_t i = 0;
+    std::uint64_t any = 0;
+
+#if defined (__SSE2__) || defined (_M_X64)
+    __m128i a = _mm_setzero_si128(), b = a, c = a, d = a;
+
+    for (; i + 64 <= size; i += 64)
+    {
+        a = _mm_or_si128 (a, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + i)));
+        b = _mm_or_si128 (b, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + i + 16)));
+        c = _mm_or_si128 (c, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + i + 32)));
+        d = _mm_or_si128 (d, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (bytes + i + 48)));
+    }
+
+    const __m128i all = _mm_or_si128 (_mm_or_si128 (a, b), _mm_or_si128 (c, d));
+
+    if (_mm_movemask_epi8 (_mm_cmpeq_epi8 (all, _mm_setzero_si128())) != 0xFFFF)
+        return false;
+#endif
+
+    for (; i + 8 <= size; i += 8)
+    {
+        std::uint64_t word;
+        std::memcpy (&word, bytes + i, 8);
+        any |= word;
+    }
+
+    for (; i < size; ++i)
+        any |= bytes[i];
+
+    return any == 0;
+}
 
 // The framework's (ID, name, min, max, default) constructor gives a 0.01 step, which also fixes
 // the two-decimal text hosts show; the range is then narrowed to the knob's finer step for
@@ -175,11 +223,7 @@ void PalveroAudioProcessor::processAudio (juce::AudioBuffer<Sample>& buffer)
                                           (double) bassKnob->get(), (double) outKnob->get() };
             // +0.0 only, as the engine's own test of its input: -0.0 is not the silence whose
             // output is known to the bit.
-            bool zeros = true;
-
-            for (int i = 0; i < size; ++i)
-                zeros = zeros && left[start + i] == Sample (0) && ! std::signbit (left[start + i])
-                              && right[start + i] == Sample (0) && ! std::signbit (right[start + i]);
+            const bool zeros = allPositiveZeros (left + start, size) && (mono || allPositiveZeros (right + start, size));
 
             if (zeros && engine->restThrough (size, sampleRate, heldKnobs))
                 continue;

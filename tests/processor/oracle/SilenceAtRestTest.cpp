@@ -447,3 +447,72 @@ TEST (SilenceAtRest, LeavesTheProcessorsOutputAndMeterAsFullProcessingDoes)
 
     EXPECT_GT (restingBlocks, (int) (140.0 * sampleRate / 512)) << "the processor's engine never came to rest";
 }
+
+// A processor at rest tests each chunk of its input for silence; one audible sample anywhere in
+// a chunk (its first or last frame, the middle, the tail of a block whose size is no multiple of
+// the test's stride, either channel, either precision) must wake it, to the same bits as a
+// processor that never rests.
+template <typename Sample>
+void expectALoneSampleWakesTheProcessor (int blockSize, int position, int channel)
+{
+    const double sampleRate = 48000.0;
+    PalveroAudioProcessor resting;
+    setenv ("PALVERO_REST", "off", 1);
+    PalveroAudioProcessor full;
+    unsetenv ("PALVERO_REST");
+    juce::MidiBuffer midi;
+
+    for (auto* processor : { &resting, &full })
+    {
+        processor->setRateAndBufferSizeDetails (sampleRate, 512);
+        processor->prepareToPlay (sampleRate, 512);
+    }
+
+    const auto where = "a block of " + std::to_string (blockSize) + " frames, channel " + std::to_string (channel)
+                       + ", frame " + std::to_string (position) + (sizeof (Sample) == 4 ? ", float" : ", double");
+
+    for (int block = 0; block < 3 * 48000 / blockSize + 4; ++block)
+    {
+        juce::AudioBuffer<Sample> buffers[2] { juce::AudioBuffer<Sample> (2, blockSize), juce::AudioBuffer<Sample> (2, blockSize) };
+        const bool wakes = block == 3 * 48000 / blockSize + 1;
+
+        for (int p = 0; p < 2; ++p)
+        {
+            buffers[p].clear();
+
+            if (wakes)
+                buffers[p].setSample (channel, position, Sample (0.25));
+
+            (p == 0 ? resting : full).processBlock (buffers[p], midi);
+        }
+
+        if (wakes)
+        {
+            ASSERT_NE (buffers[0].getSample (channel, position), Sample (0)) << where << ": the sample was taken for silence";
+        }
+
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (buffers[0].getReadPointer (c), buffers[1].getReadPointer (c), (size_t) blockSize * sizeof (Sample)), 0)
+                << where << ", output channel " << c << " of block " << block;
+
+        ASSERT_TRUE (sameBits (resting.meterValue.load(), full.meterValue.load())) << where << ", meter after block " << block;
+
+        if (block == 3 * 48000 / blockSize)
+        {
+            ASSERT_TRUE (resting.engine->resting()) << where << ": the processor never came to rest";
+        }
+    }
+}
+
+TEST (SilenceAtRest, OneAudibleSampleAnywhereInABlockOfZerosWakesTheProcessor)
+{
+    const struct { int blockSize, position; } cases[] = { { 512, 0 }, { 512, 7 }, { 512, 130 }, { 512, 511 },
+                                                          { 509, 500 }, { 509, 508 }, { 13, 12 }, { 1, 0 } };
+
+    for (const auto& c : cases)
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            expectALoneSampleWakesTheProcessor<float> (c.blockSize, c.position, channel);
+            expectALoneSampleWakesTheProcessor<double> (c.blockSize, c.position, channel);
+        }
+}

@@ -5,6 +5,7 @@
 #include "processor/GlueKernel.h"
 
 #if (defined (__GNUC__) || defined (__clang__)) && defined (__AVX2__)
+ #include <cstring>
  #include <immintrin.h>
 
 namespace glue_kernel_avx2
@@ -24,13 +25,23 @@ inline void lookUpRows (const double* rows, GlueUIntVector index, GlueVector& a,
     b = _mm256_unpackhi_pd (lanes02, lanes13);
 }
 
-// A row of four entries per lane (the fourth unused): four loads and a transpose.
-inline void lookUpRows (const double* rows, GlueUIntVector index, GlueVector& a, GlueVector& b, GlueVector& c) noexcept
+// The logarithm's row of four entries per lane, each lane's index read from the bits of its value
+// in memory by integer instructions (the vector units are this build's bottleneck), then four
+// loads and a transpose.
+inline void lookUpLogarithmRows (const double* rows, const double* stored, GlueVector& a, GlueVector& b, GlueVector& c,
+                                 GlueVector& d) noexcept
 {
-    const __m256d row0 = _mm256_load_pd (rows + 4 * index[0]);
-    const __m256d row1 = _mm256_load_pd (rows + 4 * index[1]);
-    const __m256d row2 = _mm256_load_pd (rows + 4 * index[2]);
-    const __m256d row3 = _mm256_load_pd (rows + 4 * index[3]);
+    const auto rowOf = [rows, stored] (int lane)
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, stored + lane, sizeof (bits));
+        return rows + 4 * ((bits >> 47) & 31u);
+    };
+
+    const __m256d row0 = _mm256_load_pd (rowOf (0));
+    const __m256d row1 = _mm256_load_pd (rowOf (1));
+    const __m256d row2 = _mm256_load_pd (rowOf (2));
+    const __m256d row3 = _mm256_load_pd (rowOf (3));
     const __m256d ac01 = _mm256_unpacklo_pd (row0, row1);
     const __m256d bd01 = _mm256_unpackhi_pd (row0, row1);
     const __m256d ac23 = _mm256_unpacklo_pd (row2, row3);
@@ -38,6 +49,7 @@ inline void lookUpRows (const double* rows, GlueUIntVector index, GlueVector& a,
     a = _mm256_permute2f128_pd (ac01, ac23, 0x20);
     b = _mm256_permute2f128_pd (bd01, bd23, 0x20);
     c = _mm256_permute2f128_pd (ac01, ac23, 0x31);
+    d = _mm256_permute2f128_pd (bd01, bd23, 0x31);
 }
 } // namespace
 } // namespace glue_kernel_avx2

@@ -120,8 +120,8 @@ inline void markOutOfRange (std::int64_t* p, Mask inRange) noexcept
 
 // The same tables as rows, each row holding every entry for one index, for builds that fetch a
 // whole row per lane (GLUE_KERNEL_LOOKS_UP_ROWS) instead of one entry per table and lane: the
-// exponential's two parts of 2^(j/32), and the logarithm's 1/c, ln c high and ln c low (and a
-// zero that pads the row to four).
+// exponential's two parts of 2^(j/32), and the logarithm's 1/c, ln c high, ln c low and c itself
+// (1 + (i + 1/2) / 32, exact).
 struct TableRows
 {
     double exponential[2 * expTableSize];
@@ -143,6 +143,7 @@ constexpr TableRows makeTableRows() noexcept
         rows.logarithm[4 * i] = inverseOfCentre[i];
         rows.logarithm[4 * i + 1] = logOfCentreHigh[i];
         rows.logarithm[4 * i + 2] = logOfCentreLow[i];
+        rows.logarithm[4 * i + 3] = 1.0 + i / 32.0 + 1.0 / 64.0;
     }
 
     return rows;
@@ -160,14 +161,19 @@ inline void powerOfTwoParts (U j, V& high, V& low) noexcept
 #endif
 }
 
-inline void centreOfLogarithm (U i, V& inverse, V& logHigh, V& logLow) noexcept
+// The logarithm's entries for the centre of each lane's part of [1, 2), and the centre c. A build
+// that fetches rows takes the index of each lane from the bits of `stored`, the values (or their
+// negatives) as they lie in memory, on the integer side of the processor, where the vector side
+// would spend more operations taking the lanes out of a register than on the arithmetic.
+inline void centreOfLogarithm ([[maybe_unused]] const double* stored, [[maybe_unused]] U i, V& inverse, V& logHigh, V& logLow, V& c) noexcept
 {
 #if defined (GLUE_KERNEL_LOOKS_UP_ROWS)
-    lookUpRows (tableRows.logarithm, i, inverse, logHigh, logLow);
+    lookUpLogarithmRows (tableRows.logarithm, stored, inverse, logHigh, logLow, c);
 #else
     inverse = lookUp (inverseOfCentre, i);
     logHigh = lookUp (logOfCentreHigh, i);
     logLow = lookUp (logOfCentreLow, i);
+    c = bitCast<V> ((i << 47) | 0x3FF0400000000000ull);
 #endif
 }
 
@@ -302,17 +308,17 @@ inline V fastExpNearOne (V x) noexcept
 // [1, 2) that holds m, is within 1/64 of it, so m - c is exact and r = (m - c) / c, taken as
 // (m - c) times the table's 1/c, is below 2^-6; ln x = e ln 2 + ln c + ln (1 + r), the last from
 // its Taylor series to the 8th power (the first term left out is below 7e-18).
-inline V fastLog (V x) noexcept
+// `stored` holds x, or -x, in memory (the builds that fetch rows read the lanes' indices there).
+inline V fastLog (V x, const double* stored) noexcept
 {
     static_assert (logTableSize == 1 << 5, "the five leading bits of the mantissa pick the centre");
     const U bits = bitCast<U> (x);
     const V m = bitCast<V> ((bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
     const V e = bitCast<V> ((bits >> 52) + roundingShifterBits) - (roundingShifter + 1023.0);
     const U i = (bits >> 47) & (std::uint64_t) (logTableSize - 1);
-    const V c = bitCast<V> ((i << 47) | 0x3FF0400000000000ull);
 
-    V inverseOfC, logOfCHigh, logOfCLow;
-    centreOfLogarithm (i, inverseOfC, logOfCHigh, logOfCLow);
+    V inverseOfC, logOfCHigh, logOfCLow, c;
+    centreOfLogarithm (stored, i, inverseOfC, logOfCHigh, logOfCLow, c);
     const V r = (m - c) * inverseOfC;
     V p = r * (-1.0 / 8.0) + (1.0 / 7.0);
     p = p * r + (-1.0 / 6.0);
@@ -370,7 +376,7 @@ struct FastMath
 {
     static V exp (V x) noexcept { return fastExp (x); }
     static V releaseExp (V x) noexcept { return fastExpNearOne (x); }
-    static V decibels (V magnitude) noexcept { return fastLog (magnitude) * decibelsPerNeper; }
+    static V decibels (V magnitude, const double* stored) noexcept { return fastLog (magnitude, stored) * decibelsPerNeper; }
 
     // The mid and side bands' release exponents for the loudness ratio rmsOffset / peakOffset.
     // With the ratio's quotient folded into the exponents' quotients, both come from one
@@ -400,7 +406,7 @@ struct LibraryMath
 {
     static double exp (double x) noexcept { return std::exp (x); }
     static double releaseExp (double x) noexcept { return std::exp (x); }
-    static double decibels (double magnitude) noexcept { return 20.0 * std::log10 (magnitude); }
+    static double decibels (double magnitude, const double*) noexcept { return 20.0 * std::log10 (magnitude); }
 
     static void releaseExponents (const BandConstants& k, double rmsOffset, double peakOffset, double& mid, double& side,
                                   double& denominators) noexcept
@@ -415,11 +421,12 @@ struct LibraryMath
     static void flagOutOfRange (std::int64_t*, Masks...) noexcept {}
 };
 
-// Level in dB of a magnitude; anything below the flush threshold is silence.
+// Level in dB of a magnitude, which `stored` holds in memory, perhaps negated; anything below the
+// flush threshold is silence.
 template <typename Math, typename T>
-inline T levelDb (T magnitude) noexcept
+inline T levelDb (T magnitude, const double* stored) noexcept
 {
-    return magnitude < flushThreshold ? splat<T> (silenceLevelDb) : Math::decibels (magnitude);
+    return magnitude < flushThreshold ? splat<T> (silenceLevelDb) : Math::decibels (magnitude, stored);
 }
 
 // Frames i .. i + lanes of T - 1 of the band stage: mid and side of the high band, the loudness
@@ -459,9 +466,9 @@ GLUE_KERNEL_ALWAYS_INLINE T bandTargets (GlueKernelState& s, const BandConstants
     const T lowKneeDb = load<T> (s.lowKneeDb + i);
     const T sideThresholdDb = load<T> (s.wide + i) * 5.0 + -12.5;
 
-    const T lowReduction = reductionDb (levelDb<Math> (peak), 0.0, lowKneeDb, load<T> (s.oneOverFourLowKnees + i));
-    const T midReduction = reductionDb (levelDb<Math> (midMagnitude), 0.0, kneeHalfWidthDb, oneOverFourMidSideKnees);
-    const T sideReduction = reductionDb (levelDb<Math> (sideMagnitude), sideThresholdDb, kneeHalfWidthDb, oneOverFourMidSideKnees);
+    const T lowReduction = reductionDb (levelDb<Math> (peak, s.lowPeak + i), 0.0, lowKneeDb, load<T> (s.oneOverFourLowKnees + i));
+    const T midReduction = reductionDb (levelDb<Math> (midMagnitude, s.mid + i), 0.0, kneeHalfWidthDb, oneOverFourMidSideKnees);
+    const T sideReduction = reductionDb (levelDb<Math> (sideMagnitude, s.side + i), sideThresholdDb, kneeHalfWidthDb, oneOverFourMidSideKnees);
     store (s.bandDb[0] + i, lowReduction);
     store (s.bandDb[1] + i, midReduction);
     store (s.bandDb[2] + i, sideReduction);

@@ -5,7 +5,6 @@
 #include "processor/GlueKernel.h"
 
 #if (defined (__GNUC__) || defined (__clang__)) && defined (__AVX2__)
- #include <cstring>
  #include <immintrin.h>
 
 namespace glue_kernel_avx2
@@ -31,10 +30,11 @@ inline void lookUpRows (const double* rows, GlueUIntVector index, GlueVector& a,
 inline void lookUpLogarithmRows (const double* rows, const double* stored, GlueVector& a, GlueVector& b, GlueVector& c,
                                  GlueVector& d) noexcept
 {
+    // Each lane's bits are read on their own (volatile), or a compiler may gather the four reads
+    // into one vector load and take the lanes out of the register again (clang does).
     const auto rowOf = [rows, stored] (int lane)
     {
-        std::uint64_t bits;
-        std::memcpy (&bits, stored + lane, sizeof (bits));
+        const std::uint64_t bits = *reinterpret_cast<const volatile std::uint64_t*> (stored + lane);
         return rows + 4 * ((bits >> 47) & 31u);
     };
 

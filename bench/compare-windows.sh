@@ -54,10 +54,11 @@ results="$(mktemp)"
 trap 'rm -f "$results"' EXIT
 for run in $(seq "$runs"); do
     # shellcheck disable=SC2046  # variants gives separate words
-    "$linux_host" "${host_options[@]}" $(variants "$linux_vst2" "$linux_vst3") | sed -n 's/^result\t/Linux\t/p' >>"$results"
+    "$linux_host" "${host_options[@]}" $(variants "$linux_vst2" "$linux_vst3") \
+        | sed -n -e 's/^result\t/Linux\t/p' -e 's/^runtime\t/runtime Linux\t/p' >>"$results"
     # shellcheck disable=SC2046
     "${wine_runner[@]}" "$win_host" "${host_options[@]}" $(variants "$win_vst2" "$win_vst3") 2>/dev/null | tr -d '\r' \
-        | sed -n 's/^result\t/Windows\t/p' >>"$results"
+        | sed -n -e 's/^result\t/Windows\t/p' -e 's/^runtime\t/runtime Windows\t/p' >>"$results"
     echo "run $run of $runs done" >&2
 done
 
@@ -69,6 +70,7 @@ awk -F '\t' '
         for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (values[j] < values[i]) { t = values[i]; values[i] = values[j]; values[j] = t }
         return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
     }
+    $1 ~ /^runtime / { platform = substr($1, 9); copies[platform] = copies[platform] " " $2; fills[platform] = fills[platform] " " $3; next }
     { if (!($2 in seen)) { seen[$2] = 1; order[++count] = $2 }
       music[$1, $2] = music[$1, $2] " " $3; silence[$1, $2] = silence[$1, $2] " " $4 }
     END {
@@ -78,5 +80,14 @@ awk -F '\t' '
             lm = median(music["Linux", name]); wm = median(music["Windows", name])
             ls = median(silence["Linux", name]); ws = median(silence["Windows", name])
             printf "%-32s %10.2f %10.2f %7.2fx   %10.2f %10.2f %7.2fx\n", name, lm, wm, wm / lm, ls, ws, ws / ls
+        }
+        if (("Linux" in copies) && ("Windows" in copies)) {
+            print ""
+            print "The C runtime each host runs on (glibc; Wine'"'"'s ucrtbase and vcruntime140), ns a call, at the sizes the"
+            print "framework'"'"'s VST3 wrapper moves for every block (each channel copied in and out, its scratch cleared):"
+            printf "%-32s %10s %10s %8s\n", "", "Linux", "Windows", "Win/Lin"
+            lc = median(copies["Linux"]); wc = median(copies["Windows"]); lf = median(fills["Linux"]); wf = median(fills["Windows"])
+            printf "%-32s %10.2f %10.2f %7.2fx\n", "memcpy, 2 KB", lc, wc, wc / lc
+            printf "%-32s %10.2f %10.2f %7.2fx\n", "memset, 4 KB", lf, wf, wf / lf
         }
     }' "$results"

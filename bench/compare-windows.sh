@@ -70,7 +70,7 @@ awk -F '\t' '
         for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (values[j] < values[i]) { t = values[i]; values[i] = values[j]; values[j] = t }
         return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
     }
-    $1 ~ /^runtime / { platform = substr($1, 9); copies[platform] = copies[platform] " " $2; fills[platform] = fills[platform] " " $3; next }
+    $1 ~ /^runtime / { platform = substr($1, 9); copies[platform] = copies[platform] " " $2; next }
     { if (!($2 in seen)) { seen[$2] = 1; order[++count] = $2 }
       music[$1, $2] = music[$1, $2] " " $3; silence[$1, $2] = silence[$1, $2] " " $4 }
     END {
@@ -83,11 +83,10 @@ awk -F '\t' '
         }
         if (("Linux" in copies) && ("Windows" in copies)) {
             print ""
-            print "The C runtime each host runs on (glibc; Wine'"'"'s ucrtbase and vcruntime140), ns a call, at the sizes the"
-            print "framework'"'"'s VST3 wrapper moves for every block (each channel copied in and out, its scratch cleared):"
+            print "The C runtime under each host (glibc; Wine'"'"'s vcruntime140), ns a call, at the size the framework'"'"'s VST3"
+            print "wrapper copies four times every block (each channel into its own buffer and back):"
             printf "%-32s %10s %10s %8s\n", "", "Linux", "Windows", "Win/Lin"
-            lc = median(copies["Linux"]); wc = median(copies["Windows"]); lf = median(fills["Linux"]); wf = median(fills["Windows"])
+            lc = median(copies["Linux"]); wc = median(copies["Windows"])
             printf "%-32s %10.2f %10.2f %7.2fx\n", "memcpy, 2 KB", lc, wc, wc / lc
-            printf "%-32s %10.2f %10.2f %7.2fx\n", "memset, 4 KB", lf, wf, wf / lf
         }
     }' "$results"

@@ -178,37 +178,26 @@ double median (std::vector<double> values)
     return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
-// The C runtime's memcpy and memset at the sizes the framework's VST3 wrapper moves for every
-// 512-frame stereo block (a channel copied in and out, 2 KB at a time, and its 4 KB scratch
-// cleared): ns per call, median of five runs of a million calls, through pointers the compiler
-// cannot see through, so each call is the runtime's own.
-struct RuntimeCopyCosts
+// The C runtime's memcpy at the size the framework's VST3 wrapper copies four times for every
+// 512-frame stereo block (each channel into its own buffer and back, 2 KB at a time): ns per
+// call, median of five runs of a million calls, through a pointer the compiler cannot see
+// through, so each call is the runtime's own.
+double measureRuntimeCopy()
 {
-    double memcpyNs, memsetNs;
-};
-
-RuntimeCopyCosts measureRuntimeCopies()
-{
-    static float from[2 * blockSize], to[2 * blockSize];
+    static float from[blockSize], to[blockSize];
     void* (*volatile copy) (void*, const void*, size_t) = std::memcpy;
-    void* (*volatile fill) (void*, int, size_t) = std::memset;
     constexpr int calls = 1000000;
-    std::vector<double> copyNs, fillNs;
+    std::vector<double> copyNs;
 
     for (int run = 0; run < 5; ++run)
     {
-        double start = nowSeconds();
+        const double start = nowSeconds();
         for (int i = 0; i < calls; ++i)
-            copy (to, from, blockSize * sizeof (float));
+            copy (to, from, sizeof (to));
         copyNs.push_back ((nowSeconds() - start) * 1e9 / calls);
-
-        start = nowSeconds();
-        for (int i = 0; i < calls; ++i)
-            fill (to, 0, 2 * blockSize * sizeof (float));
-        fillNs.push_back ((nowSeconds() - start) * 1e9 / calls);
     }
 
-    return { median (copyNs), median (fillNs) };
+    return median (copyNs);
 }
 
 bool isVst3 (const std::string& path)
@@ -345,8 +334,7 @@ int main (int argc, char** argv)
     for (const auto& entry : timed)
         std::printf ("result\t%s\t%.3f\t%.3f\n", entry.name.c_str(), median (entry.musicNs), median (entry.silenceNs));
 
-    const auto runtime = measureRuntimeCopies();
-    std::printf ("runtime\t%.2f\t%.2f\n", runtime.memcpyNs, runtime.memsetNs);
+    std::printf ("runtime\t%.2f\n", measureRuntimeCopy());
 
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@ std::atomic<int> signalPipeWriteEnd { -1 };
 
 extern "C" void writeQuitRequest (int)
 {
+    // The interrupted code may be about to read errno, which write() can change.
+    const int interruptedErrno = errno;
     const int fd = signalPipeWriteEnd.load();
 
     if (fd >= 0)
@@ -21,6 +24,8 @@ extern "C" void writeQuitRequest (int)
         const char request = 'q';
         [[maybe_unused]] const auto written = ::write (fd, &request, 1);
     }
+
+    errno = interruptedErrno;
 }
 
 constexpr int quitSignals[] = { SIGTERM, SIGINT };

@@ -18,28 +18,23 @@ constexpr double twoPi = 6.283185307179586;
 constexpr double loudnessWindowSeconds = 0.4;
 constexpr int maxWindowLength = 1 << 26;
 
-GlueKernelFunction kernelFunction (GlueEngine::Kernel kernel) noexcept
+// A build's two entry points: its chunk processing and its rest on silence.
+struct KernelEntryPoints
+{
+    GlueKernelFunction processChunk;
+    GlueKernelRestFunction restFrames;
+};
+
+KernelEntryPoints kernelEntryPoints (GlueEngine::Kernel kernel) noexcept
 {
     switch (kernel)
     {
-        case GlueEngine::Kernel::avx512: return glue_kernel_avx512::processChunk;
-        case GlueEngine::Kernel::avx2:   return glue_kernel_avx2::processChunk;
+        case GlueEngine::Kernel::avx512: return { glue_kernel_avx512::processChunk, glue_kernel_avx512::restFrames };
+        case GlueEngine::Kernel::avx2:   return { glue_kernel_avx2::processChunk, glue_kernel_avx2::restFrames };
         case GlueEngine::Kernel::baseline: break;
     }
 
-    return glue_kernel_baseline::processChunk;
-}
-
-GlueKernelRestFunction kernelRestFunction (GlueEngine::Kernel kernel) noexcept
-{
-    switch (kernel)
-    {
-        case GlueEngine::Kernel::avx512: return glue_kernel_avx512::restFrames;
-        case GlueEngine::Kernel::avx2:   return glue_kernel_avx2::restFrames;
-        case GlueEngine::Kernel::baseline: break;
-    }
-
-    return glue_kernel_baseline::restFrames;
+    return { glue_kernel_baseline::processChunk, glue_kernel_baseline::restFrames };
 }
 
 // Which wide builds this processor and operating system can run. An instruction set is usable
@@ -175,8 +170,9 @@ GlueEngine::Kernel GlueEngine::defaultKernel() noexcept
 void GlueEngine::useKernel (Kernel k) noexcept
 {
     kernel = widestAvailableUpTo (k);
-    processChunk = kernelFunction (kernel);
-    restFrames = kernelRestFunction (kernel);
+    const KernelEntryPoints entryPoints = kernelEntryPoints (kernel);
+    processChunk = entryPoints.processChunk;
+    restFrames = entryPoints.restFrames;
 }
 
 int GlueEngine::windowLengthFor (double sampleRate) noexcept

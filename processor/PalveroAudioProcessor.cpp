@@ -18,8 +18,8 @@ namespace
 {
 constexpr const char* stateTag = "MYPLUGINSETTINGS";
 
-// Whether every sample is +0.0, the silence the engine rests on: all their bits, or'ed together,
-// are zero (a -0.0 keeps its sign bit). Sixteen bytes at a time where the processor has SSE2, in
+// Whether every sample is +0.0, the silence that at rest is its own output: all their bits, or'ed
+// together, are zero (a -0.0 keeps its sign bit). Sixteen bytes at a time where the processor has SSE2, in
 // four independent ors, so the test of a chunk costs a few dozen cycles instead of a compare and
 // a branch per sample.
 template <typename Sample>
@@ -221,8 +221,8 @@ void PalveroAudioProcessor::processAudio (juce::AudioBuffer<Sample>& buffer)
         {
             const double heldKnobs[5] = { (double) trimKnob->get(), (double) amountKnob->get(), (double) wideKnob->get(),
                                           (double) bassKnob->get(), (double) outKnob->get() };
-            // +0.0 only, as the engine's own test of its input: -0.0 is not the silence whose
-            // output is known to the bit.
+            // +0.0 only: the output at rest is the zeros left in the buffer, and full processing
+            // gives +0.0 for a -0.0 input, so a -0.0 is processed in full.
             const bool zeros = allPositiveZeros (left + start, size) && (mono || allPositiveZeros (right + start, size));
 
             if (zeros && engine->restThrough (size, sampleRate, heldKnobs))

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/TimingHostOptions.h"
 #include "tests/processor/oracle/TestProgramme.h"
 
 namespace
@@ -219,45 +220,17 @@ private:
     std::vector<AtomPort> atomPorts;
 };
 
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-}
+using timing_host::median;
 } // namespace
 
 int main (int argc, char** argv)
 {
-    double seconds = 10.0;
-    double settleSeconds = 90.0;
-    int rounds = 7;
-    struct Request
-    {
-        std::string uri, environment; // environment: NAME=VALUE or empty
-    };
-    std::vector<Request> requests;
-    std::string nextEnvironment;
+    const timing_host::Options command = timing_host::parseOptions (argc, argv);
+    const double seconds = command.seconds, settleSeconds = command.settleSeconds;
+    const int rounds = command.rounds;
+    const auto& requests = command.requests;
 
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string argument = argv[i];
-        if (argument == "--seconds" && i + 1 < argc)
-            seconds = std::atof (argv[++i]);
-        else if (argument == "--rounds" && i + 1 < argc)
-            rounds = std::atoi (argv[++i]);
-        else if (argument == "--settle" && i + 1 < argc)
-            settleSeconds = std::atof (argv[++i]);
-        else if (argument == "--env" && i + 1 < argc && std::strchr (argv[i + 1], '=') != nullptr)
-            nextEnvironment = argv[++i];
-        else
-        {
-            requests.push_back ({ argument, nextEnvironment });
-            nextEnvironment.clear();
-        }
-    }
-
-    if (requests.empty() || seconds <= 0.0 || rounds <= 0 || settleSeconds < 0.0)
+    if (! command.valid())
     {
         std::fprintf (stderr, "usage: %s [--seconds S] [--rounds N] [--settle S] [--env NAME=VALUE] URI [[--env NAME=VALUE] URI...]\n", argv[0]);
         return 2;
@@ -310,7 +283,7 @@ int main (int argc, char** argv)
     {
         const auto& request = requests[r / 2];
         const bool onSilence = r % 2 == 1;
-        const std::string& uri = request.uri;
+        const std::string& uri = request.plugIn;
         LilvNode* uriNode = lilv_new_uri (world, uri.c_str());
         const LilvPlugin* plugin = lilv_plugins_get_by_uri (plugins, uriNode);
         lilv_node_free (uriNode);

@@ -16,6 +16,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "bench/TimingHostOptions.h"
 #include "tests/hosts/BuiltPluginScan.h"
 #include "tests/hosts/vst2-host/Vst2Module.h"
 #include "tests/processor/oracle/TestProgramme.h"
@@ -171,12 +172,7 @@ struct Timed
     std::vector<double> musicNs, silenceNs;
 };
 
-double median (std::vector<double> values)
-{
-    std::sort (values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
-}
+using timing_host::median;
 
 // The C runtime's memcpy at the size the framework's VST3 wrapper copies four times for every
 // 512-frame stereo block (each channel into its own buffer and back, 2 KB at a time): ns per
@@ -210,34 +206,11 @@ bool isVst3 (const std::string& path)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    double seconds = 10.0, settleSeconds = 90.0;
-    int rounds = 7;
-    struct Request
-    {
-        std::string path, environment;
-    };
-    std::vector<Request> requests;
-    std::string nextEnvironment;
+    const timing_host::Options options = timing_host::parseOptions (argc, argv);
+    const double seconds = options.seconds, settleSeconds = options.settleSeconds;
+    const int rounds = options.rounds;
 
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string argument = argv[i];
-        if (argument == "--seconds" && i + 1 < argc)
-            seconds = std::atof (argv[++i]);
-        else if (argument == "--rounds" && i + 1 < argc)
-            rounds = std::atoi (argv[++i]);
-        else if (argument == "--settle" && i + 1 < argc)
-            settleSeconds = std::atof (argv[++i]);
-        else if (argument == "--env" && i + 1 < argc && std::strchr (argv[i + 1], '=') != nullptr)
-            nextEnvironment = argv[++i];
-        else
-        {
-            requests.push_back ({ argument, nextEnvironment });
-            nextEnvironment.clear();
-        }
-    }
-
-    if (requests.empty() || ! (seconds > 0.0) || rounds <= 0 || settleSeconds < 0.0)
+    if (! options.valid())
     {
         std::fprintf (stderr, "usage: %s [--seconds S] [--rounds N] [--settle S] [--env NAME=VALUE] PLUG-IN ...\n", argv[0]);
         return 2;
@@ -257,19 +230,19 @@ int main (int argc, char** argv)
     std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
     std::vector<Timed> timed;
 
-    for (const auto& request : requests)
+    for (const auto& request : options.requests)
     {
         const std::string name = request.environment.substr (0, request.environment.find ('='));
         if (! name.empty())
             setEnvironment (name, request.environment.substr (name.size() + 1));
 
         Timed entry;
-        entry.name = std::string (isVst3 (request.path) ? "VST3" : "VST 2") + (name.empty() ? "" : " [" + request.environment + "]");
+        entry.name = std::string (isVst3 (request.plugIn) ? "VST3" : "VST 2") + (name.empty() ? "" : " [" + request.environment + "]");
 
-        if (isVst3 (request.path))
+        if (isVst3 (request.plugIn))
         {
-            formats.push_back (BuiltPluginScan::makeFormat ("VST3", request.path));
-            auto description = formats.back() != nullptr ? BuiltPluginScan::findPalvero (*formats.back(), request.path) : nullptr;
+            formats.push_back (BuiltPluginScan::makeFormat ("VST3", request.plugIn));
+            auto description = formats.back() != nullptr ? BuiltPluginScan::findPalvero (*formats.back(), request.plugIn) : nullptr;
 
             if (description != nullptr)
             {
@@ -279,7 +252,7 @@ int main (int argc, char** argv)
         }
         else
         {
-            modules.push_back (std::make_unique<vst2host::Vst2Module> (request.path));
+            modules.push_back (std::make_unique<vst2host::Vst2Module> (request.plugIn));
 
             if (modules.back()->isLoaded())
             {
@@ -297,7 +270,7 @@ int main (int argc, char** argv)
 
         if (entry.music == nullptr || ! entry.music->ready() || ! entry.silence->ready())
         {
-            std::fprintf (stderr, "could not load %s\n", request.path.c_str());
+            std::fprintf (stderr, "could not load %s\n", request.plugIn.c_str());
             return 1;
         }
 
